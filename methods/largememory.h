@@ -7,9 +7,11 @@
 
 // Memory for the large arrays that a model keeps for a whole frame and walks through
 // every frame: in huge pages where the system offers them to a program that asks,
-// which spares that walk most of its misses in the translation of addresses.
+// which spares that walk most of its misses in the translation of addresses. It comes
+// zeroed, and fresh from the system where it is large: a page is then written only when
+// the model first uses it, and a model that uses few of its modes never pays for the rest.
 void *allocateLargeMemory(std::size_t bytes);
-void freeLargeMemory(void *memory);
+void freeLargeMemory(void *memory, std::size_t bytes);
 
 template <typename T>
 struct LargeMemoryAllocator
@@ -28,9 +30,9 @@ struct LargeMemoryAllocator
             throw std::bad_array_new_length();
         return static_cast<T *>(allocateLargeMemory(count * sizeof(T)));
     }
-    void deallocate(T *memory, std::size_t) { freeLargeMemory(memory); }
-    // A resize leaves new elements as they come, for the owner to fill (in parallel:
-    // the first write to fresh pages is what costs there).
+    void deallocate(T *memory, std::size_t count) { freeLargeMemory(memory, count * sizeof(T)); }
+    // A resize leaves new elements as the memory came, zeroed: writing them would touch
+    // every page at once.
     template <typename U>
     void construct(U *element) noexcept
     {

@@ -145,6 +145,11 @@ Mog2Model::Mog2Model(int history, double varThreshold, bool detectShadows, Lanes
 {
 }
 
+std::size_t Mog2Model::planeFloats() const
+{
+    return std::size_t(frameSize.area()) * mog2Fields;
+}
+
 int Mog2Model::laneCount() const
 {
     return rowUpdate(lanes).count;
@@ -167,16 +172,10 @@ void Mog2Model::apply(cv::InputArray image, cv::OutputArray fgmask, double learn
     if (!wasOurs || frames == 0 || learningRate >= 1 || frame.size() != frameSize) {
         frameSize = frame.size();
         frames = 0;
-        // Written on both cores: at 3840 x 2160 it is 800 MB, all of it fresh pages.
-        model.clear();
-        model.resize(frame.total() * nmixtures * mog2Fields);
-        cv::parallel_for_(cv::Range(0, frame.rows), [&](const cv::Range &rows) {
-            const std::size_t perRow = static_cast<std::size_t>(frame.cols) * mog2Fields;
-            for (int mode = 0; mode < nmixtures; ++mode) {
-                const auto plane = model.begin() + mode * frame.total() * mog2Fields;
-                std::fill(plane + rows.start * perRow, plane + rows.end * perRow, 0.f);
-            }
-        });
+        // New memory, zeroed, rather than the old written over: at 3840 x 2160 the model
+        // is 800 MB, and a mode's plane is only given pages once pixels use that mode.
+        decltype(model)().swap(model);
+        model.resize(planeFloats() * nmixtures);
         modesUsed.assign(frame.total(), 0);
     }
     fgmask.create(frame.size(), CV_8U);
@@ -207,7 +206,7 @@ void Mog2Model::apply(cv::InputArray image, cv::OutputArray fgmask, double learn
                                  frame.ptr<unsigned char>(y),
                                  {channels.data(), channels.data() + cols, channels.data() + 2 * cols},
                                  model.data() + start * mog2Fields,
-                                 frame.total() * mog2Fields,
+                                 planeFloats(),
                                  modesUsed.data() + start,
                                  mask.ptr<unsigned char>(y)};
             for (int x = lanesHere.update(row, step); x < cols; ++x)
@@ -227,10 +226,9 @@ void Mog2Model::getBackgroundImage(cv::OutputArray backgroundImage) const
     cv::Mat background(frameSize, CV_8UC3, cv::Scalar::all(0));
     for (int y = 0; y < frameSize.height; ++y) {
         const float *row = model.data() + std::size_t(y) * frameSize.width * mog2Fields;
-        const std::size_t modeStride = frameSize.area() * std::size_t(mog2Fields);
         for (int x = 0; x < frameSize.width; ++x) {
             auto at = [&](int mode, int field) {
-                return row[mog2Offset(frameSize.width, lanesUsed, modeStride, x, mode, field)];
+                return row[mog2Offset(frameSize.width, lanesUsed, planeFloats(), x, mode, field)];
             };
             cv::Vec3f meanVal(0.f, 0.f, 0.f);
             float totalWeight = 0.f;

@@ -61,6 +61,8 @@ private:
     bool covers(const cv::Mat &image) const;
     // What a frame's change of the parameters means: the model starts again.
     void startAgain() { frames = 0; }
+    // The floats of one mode's plane: the values of every pixel of the frame.
+    std::size_t planeFloats() const;
 
     // OpenCV's parameters, in OpenCV's types, which decide the arithmetic's precision.
     int history;

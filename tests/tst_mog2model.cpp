@@ -61,19 +61,21 @@ void Mog2ModelTest::masksAreOpenCvsBitForBit_data()
     QTest::addColumn<int>("modes");
     QTest::addColumn<bool>("shadows");
     QTest::addColumn<bool>("ours");
+    QTest::addColumn<int>("startAgainAt");  // a frame learnt at rate 1, which starts the model again
 
     const QSize clipSize;
-    QTest::newRow("bike.avi") << "bike.avi" << clipSize << 0 << 5 << false << true;
-    QTest::newRow("video3.mp4") << "video3.mp4" << clipSize << 0 << 5 << false << true;
-    QTest::newRow("noise, 323x241") << "noise" << QSize(323, 241) << 40 << 5 << false << true;
-    QTest::newRow("walkers, 320x240") << "walkers" << QSize(320, 240) << 60 << 5 << false << true;
-    QTest::newRow("walkers, 1280x720") << "walkers" << QSize(1280, 720) << 40 << 5 << false << true;
-    QTest::newRow("light, 1920x1080") << "light" << QSize(1920, 1080) << 30 << 5 << false << true;
-    QTest::newRow("light, 1283x717") << "light" << QSize(1283, 717) << 30 << 5 << false << true;
-    QTest::newRow("three modes, 333x201") << "walkers" << QSize(333, 201) << 60 << 3 << false << true;
+    QTest::newRow("bike.avi") << "bike.avi" << clipSize << 0 << 5 << false << true << -1;
+    QTest::newRow("video3.mp4") << "video3.mp4" << clipSize << 0 << 5 << false << true << -1;
+    QTest::newRow("noise, 323x241") << "noise" << QSize(323, 241) << 40 << 5 << false << true << -1;
+    QTest::newRow("walkers, 320x240") << "walkers" << QSize(320, 240) << 60 << 5 << false << true << -1;
+    QTest::newRow("walkers, 1280x720") << "walkers" << QSize(1280, 720) << 40 << 5 << false << true << -1;
+    QTest::newRow("light, 1920x1080") << "light" << QSize(1920, 1080) << 30 << 5 << false << true << -1;
+    QTest::newRow("light, 1283x717") << "light" << QSize(1283, 717) << 30 << 5 << false << true << -1;
+    QTest::newRow("starts again, 320x240") << "walkers" << QSize(320, 240) << 40 << 5 << false << true << 25;
+    QTest::newRow("three modes, 333x201") << "walkers" << QSize(333, 201) << 60 << 3 << false << true << -1;
     // What the program's model leaves to OpenCV's.
-    QTest::newRow("shadows") << "walkers" << QSize(320, 240) << 20 << 5 << true << false;
-    QTest::newRow("grey frames") << "grey" << QSize(320, 240) << 20 << 5 << false << false;
+    QTest::newRow("shadows") << "walkers" << QSize(320, 240) << 20 << 5 << true << false << -1;
+    QTest::newRow("grey frames") << "grey" << QSize(320, 240) << 20 << 5 << false << false << -1;
 }
 
 void Mog2ModelTest::masksAreOpenCvsBitForBit()
@@ -84,6 +86,7 @@ void Mog2ModelTest::masksAreOpenCvsBitForBit()
     QFETCH(int, modes);
     QFETCH(bool, shadows);
     QFETCH(bool, ours);
+    QFETCH(int, startAgainAt);
 
     const cv::Size frameSize(size.width(), size.height());
     std::vector<cv::Mat> video;
@@ -105,7 +108,9 @@ void Mog2ModelTest::masksAreOpenCvsBitForBit()
         double foreground = 0, pixels = 0;
         for (size_t i = 0; i < video.size(); ++i) {
             // The program's rate, but OpenCV's own in the first frames of one run in two.
-            const double rate = lanes == Mog2Model::Lanes::Baseline && i < 10 ? -1 : 0.03;
+            const double rate = int(i) == startAgainAt                              ? 1
+                                : lanes == Mog2Model::Lanes::Baseline && i < 10 ? -1
+                                                                                : 0.03;
             opencv->apply(video[i], expected, rate);
             model.apply(video[i], mask, rate);
             QCOMPARE(model.lastFrameWasOurs(), ours);
