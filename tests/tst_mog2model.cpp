@@ -9,6 +9,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+
 class Mog2ModelTest : public QObject
 {
     Q_OBJECT
@@ -16,6 +18,8 @@ class Mog2ModelTest : public QObject
 private slots:
     void masksAreOpenCvsBitForBit_data();
     void masksAreOpenCvsBitForBit();
+    void largeMemoryComesZeroed_data();
+    void largeMemoryComesZeroed();
 };
 
 namespace {
@@ -125,6 +129,28 @@ void Mog2ModelTest::masksAreOpenCvsBitForBit()
         opencv->getBackgroundImage(expectedBackground);
         model.getBackgroundImage(background);
         QVERIFY2(cv::norm(expectedBackground, background, cv::NORM_INF) == 0, where + "background");
+    }
+}
+
+void Mog2ModelTest::largeMemoryComesZeroed_data()
+{
+    QTest::addColumn<qsizetype>("bytes");
+    const qsizetype hugePage = qsizetype(2) << 20;
+    for (const qsizetype bytes : {qsizetype(1), qsizetype(4096), hugePage - 1, hugePage, hugePage + 123, 33 * hugePage})
+        QTest::newRow(qPrintable(QString::number(bytes))) << bytes;
+}
+
+// The model writes nothing into its memory before it uses it: the memory must come zeroed,
+// also where the same size was just given back full of other values.
+void Mog2ModelTest::largeMemoryComesZeroed()
+{
+    QFETCH(qsizetype, bytes);
+    for (int turn = 0; turn < 2; ++turn) {
+        auto *memory = static_cast<unsigned char *>(allocateLargeMemory(std::size_t(bytes)));
+        const bool zeroed = std::all_of(memory, memory + bytes, [](unsigned char byte) { return byte == 0; });
+        std::fill(memory, memory + bytes, static_cast<unsigned char>(0xA5));
+        freeLargeMemory(memory, std::size_t(bytes));
+        QVERIFY2(zeroed, turn == 0 ? "new" : "after a free");
     }
 }
 
