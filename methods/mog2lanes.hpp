@@ -33,14 +33,71 @@ struct Mog2StepLanes
     int nmixtures;
 };
 
-// One block of pixels whose most used modes are `Most`: with that known when it is
-// compiled, every loop over the modes unrolls and the modes stay in registers.
+// The common block, nineteen in twenty on a still camera: every pixel fits its
+// strongest mode. Then no mode moves and none is added; of the others only the weights
+// change, decayed and perhaps pruned. The same arithmetic as updateBlock's, without the
+// paths no pixel takes and their masks. Says whether the block was such a one.
 template <int Most>
-inline void updateBlock(float *block, std::size_t modeStride, const cv::v_float32 data[3], const cv::v_uint32 &used,
-                        const Mog2StepLanes &k, cv::v_float32 &nmodesOut, cv::v_float32 &backgroundOut)
+CV_ALWAYS_INLINE bool updateBlockFittingFirstMode(float *block, std::size_t modeStride, const cv::v_float32 data[3],
+                                                  const cv::v_uint32 &used, const Mog2StepLanes &k,
+                                                  cv::v_float32 &nmodesOut, cv::v_float32 &backgroundOut)
 {
     using namespace cv;
     constexpr int lanes = v_float32::nlanes;
+    auto at = [&](int m, int field) { return block + m * modeStride + field * lanes; };
+    v_float32 nmodes = v_cvt_f32(v_reinterpret_as_s32(used));
+    const v_float32 var0 = vx_load(at(0, 1));
+    const v_float32 mean0 = vx_load(at(0, 2)), mean1 = vx_load(at(0, 3)), mean2 = vx_load(at(0, 4));
+    const v_float32 d0 = mean0 - data[0], d1 = mean1 - data[1], d2 = mean2 - data[2];
+    const v_float32 dist2 = d0 * d0 + d1 * d1 + d2 * d2;
+    // (A fitted mode is pruned only where the complexity reduction is set very high.)
+    const v_float32 fitted = (k.alpha1 * vx_load(at(0, 0)) + k.prune) + k.alphaT;
+    if (!v_check_all((k.zero < nmodes) & (dist2 < k.Tg * var0) & ~(fitted < k.minusPrune)))
+        return false;
+    backgroundOut = (k.zero < k.TB) & (dist2 < k.Tb * var0);
+    const v_float32 rate = k.alphaT / fitted;
+    v_store(at(0, 2), mean0 - rate * d0);
+    v_store(at(0, 3), mean1 - rate * d1);
+    v_store(at(0, 4), mean2 - rate * d2);
+    // OpenCV's MAX and MIN, the same bits as the selects for these values.
+    v_store(at(0, 1), v_min(v_max(var0 + rate * (dist2 - var0), k.varMin), k.varMax));
+
+    v_float32 w[Most];
+    v_float32 totalWeight = fitted;  // 0 + fitted, as OpenCV sums them
+#pragma GCC unroll 8
+    for (int m = 1; m < Most; ++m) {
+        const v_float32 active = vx_setall_f32(float(m)) < nmodes;
+        const v_float32 before = vx_load(at(m, 0));
+        const v_float32 weight = k.alpha1 * before + k.prune;
+        const v_float32 pruned = active & (weight < k.minusPrune);
+        nmodes = v_select(pruned, nmodes - k.one, nmodes);
+        const v_float32 kept = v_select(pruned, k.zero, weight);
+        w[m] = v_select(active, kept, before);
+        totalWeight = v_select(active, totalWeight + kept, totalWeight);
+    }
+    const v_float32 invWeight = v_select(v_abs(totalWeight) > k.epsilon, k.one / totalWeight, k.zero);
+    v_store(at(0, 0), fitted * invWeight);
+#pragma GCC unroll 8
+    for (int m = 1; m < Most; ++m)
+        v_store(at(m, 0), v_select(vx_setall_f32(float(m)) < nmodes, w[m] * invWeight, w[m]));
+    nmodesOut = nmodes;
+    return true;
+}
+
+// One block of pixels whose most used modes are `Most`: with that known when it is
+// compiled, every loop over the modes unrolls and the modes stay in registers. Inlined,
+// so that the frame's values and the results stay there too.
+template <int Most>
+CV_ALWAYS_INLINE void updateBlock(float *block, std::size_t modeStride, const cv::v_float32 data[3],
+                                  const cv::v_uint32 &used, const Mog2StepLanes &k, cv::v_float32 &nmodesOut,
+                                  cv::v_float32 &backgroundOut)
+{
+    using namespace cv;
+    constexpr int lanes = v_float32::nlanes;
+    if constexpr (Most > 0) {
+        if (updateBlockFittingFirstMode<Most>(block, modeStride, data, used, k, nmodesOut, backgroundOut))
+            return;
+    }
     // The modes some lane uses, and one more that a lane may add: no others are
     // touched. A mode's weights are read for every lane that uses it; its variance
     // and means only while a lane still looks for its mode, and they are written
@@ -205,21 +262,27 @@ int MOG2_LANES_FUNCTION(const Mog2Row &row, const Mog2Step &step)
     constexpr int lanes = v_float32::nlanes;
     CV_Assert(row.lanes == lanes);
 
+    float *const channel0 = row.channel[0], *const channel1 = row.channel[1], *const channel2 = row.channel[2];
     // The frame's row as float planes.
     {
         int x = 0;
         for (; x + v_uint8::nlanes <= row.cols; x += v_uint8::nlanes) {
-            v_uint8 bgr[3];
-            v_load_deinterleave(row.pixels + 3 * x, bgr[0], bgr[1], bgr[2]);
-            for (int c = 0; c < 3; ++c) {
+            v_uint8 b, g, r;
+            v_load_deinterleave(row.pixels + 3 * x, b, g, r);
+            auto toFloats = [&](const v_uint8 &channel, float *out) {
                 v_uint16 low, high;
-                v_expand(bgr[c], low, high);
-                v_uint32 part[4];
-                v_expand(low, part[0], part[1]);
-                v_expand(high, part[2], part[3]);
-                for (int p = 0; p < 4; ++p)
-                    v_store(row.channel[c] + x + p * lanes, v_cvt_f32(v_reinterpret_as_s32(part[p])));
-            }
+                v_expand(channel, low, high);
+                v_uint32 p0, p1, p2, p3;
+                v_expand(low, p0, p1);
+                v_expand(high, p2, p3);
+                v_store(out, v_cvt_f32(v_reinterpret_as_s32(p0)));
+                v_store(out + lanes, v_cvt_f32(v_reinterpret_as_s32(p1)));
+                v_store(out + 2 * lanes, v_cvt_f32(v_reinterpret_as_s32(p2)));
+                v_store(out + 3 * lanes, v_cvt_f32(v_reinterpret_as_s32(p3)));
+            };
+            toFloats(b, channel0 + x);
+            toFloats(g, channel1 + x);
+            toFloats(r, channel2 + x);
         }
         for (; x < row.cols; ++x)
             for (int c = 0; c < 3; ++c)
@@ -237,18 +300,19 @@ int MOG2_LANES_FUNCTION(const Mog2Row &row, const Mog2Step &step)
         const v_uint32 used = vx_load_expand_q(counts);
         const int most = std::min(int(v_reduce_max(used)), step.nmixtures);
         float *block = row.model + std::size_t(x / lanes) * blockFloats;
-        // The modes that a block a few ahead used in the last frame are on their way from
-        // memory meanwhile: the first mode's plane streams in, but the others are read here
-        // and there.
+        // A block a few ahead is on its way from memory meanwhile: all of its first mode,
+        // and the weights of the others it used in the last frame, which are all that most
+        // blocks read of those. Memory is kept busy with what will be read, and nothing else.
         const int ahead = x + prefetchAhead * lanes;
         if (ahead + lanes <= row.cols) {
             alignas(8) unsigned char countsAhead[lanes];
             std::memcpy(countsAhead, row.modes + ahead, lanes);
             const int modesAhead = std::min(int(v_reduce_max(vx_load_expand_q(countsAhead))), step.nmixtures);
             const float *aheadBlock = block + prefetchAhead * blockFloats;
-            for (int m = 0; m < std::max(1, modesAhead); ++m)
-                for (int line = 0; line < blockFloats; line += 16)
-                    __builtin_prefetch(aheadBlock + m * row.modeStride + line, 1);
+            for (int line = 0; line < blockFloats; line += 16)
+                __builtin_prefetch(aheadBlock + line, 1);
+            for (int m = 1; m < modesAhead; ++m)
+                __builtin_prefetch(aheadBlock + m * row.modeStride, 1);
         }
         const v_float32 data[3] = {vx_load(row.channel[0] + x), vx_load(row.channel[1] + x),
                                    vx_load(row.channel[2] + x)};

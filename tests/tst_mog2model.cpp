@@ -66,20 +66,22 @@ void Mog2ModelTest::masksAreOpenCvsBitForBit_data()
     QTest::addColumn<bool>("shadows");
     QTest::addColumn<bool>("ours");
     QTest::addColumn<int>("startAgainAt");  // a frame learnt at rate 1, which starts the model again
+    QTest::addColumn<double>("complexity");  // set high, a mode a pixel fits may be pruned all the same
 
     const QSize clipSize;
-    QTest::newRow("bike.avi") << "bike.avi" << clipSize << 0 << 5 << false << true << -1;
-    QTest::newRow("video3.mp4") << "video3.mp4" << clipSize << 0 << 5 << false << true << -1;
-    QTest::newRow("noise, 323x241") << "noise" << QSize(323, 241) << 40 << 5 << false << true << -1;
-    QTest::newRow("walkers, 320x240") << "walkers" << QSize(320, 240) << 60 << 5 << false << true << -1;
-    QTest::newRow("walkers, 1280x720") << "walkers" << QSize(1280, 720) << 40 << 5 << false << true << -1;
-    QTest::newRow("light, 1920x1080") << "light" << QSize(1920, 1080) << 30 << 5 << false << true << -1;
-    QTest::newRow("light, 1283x717") << "light" << QSize(1283, 717) << 30 << 5 << false << true << -1;
-    QTest::newRow("starts again, 320x240") << "walkers" << QSize(320, 240) << 40 << 5 << false << true << 25;
-    QTest::newRow("three modes, 333x201") << "walkers" << QSize(333, 201) << 60 << 3 << false << true << -1;
+    QTest::newRow("bike.avi") << "bike.avi" << clipSize << 0 << 5 << false << true << -1 << 0.05;
+    QTest::newRow("video3.mp4") << "video3.mp4" << clipSize << 0 << 5 << false << true << -1 << 0.05;
+    QTest::newRow("noise, 323x241") << "noise" << QSize(323, 241) << 40 << 5 << false << true << -1 << 0.05;
+    QTest::newRow("walkers, 320x240") << "walkers" << QSize(320, 240) << 60 << 5 << false << true << -1 << 0.05;
+    QTest::newRow("walkers, 1280x720") << "walkers" << QSize(1280, 720) << 40 << 5 << false << true << -1 << 0.05;
+    QTest::newRow("light, 1920x1080") << "light" << QSize(1920, 1080) << 30 << 5 << false << true << -1 << 0.05;
+    QTest::newRow("light, 1283x717") << "light" << QSize(1283, 717) << 30 << 5 << false << true << -1 << 0.05;
+    QTest::newRow("starts again, 320x240") << "walkers" << QSize(320, 240) << 40 << 5 << false << true << 25 << 0.05;
+    QTest::newRow("three modes, 333x201") << "walkers" << QSize(333, 201) << 60 << 3 << false << true << -1 << 0.05;
+    QTest::newRow("fitted modes pruned") << "walkers" << QSize(320, 240) << 40 << 5 << false << true << -1 << 20.0;
     // What the program's model leaves to OpenCV's.
-    QTest::newRow("shadows") << "walkers" << QSize(320, 240) << 20 << 5 << true << false << -1;
-    QTest::newRow("grey frames") << "grey" << QSize(320, 240) << 20 << 5 << false << false << -1;
+    QTest::newRow("shadows") << "walkers" << QSize(320, 240) << 20 << 5 << true << false << -1 << 0.05;
+    QTest::newRow("grey frames") << "grey" << QSize(320, 240) << 20 << 5 << false << false << -1 << 0.05;
 }
 
 void Mog2ModelTest::masksAreOpenCvsBitForBit()
@@ -91,6 +93,7 @@ void Mog2ModelTest::masksAreOpenCvsBitForBit()
     QFETCH(bool, shadows);
     QFETCH(bool, ours);
     QFETCH(int, startAgainAt);
+    QFETCH(double, complexity);
 
     const cv::Size frameSize(size.width(), size.height());
     std::vector<cv::Mat> video;
@@ -107,6 +110,8 @@ void Mog2ModelTest::masksAreOpenCvsBitForBit()
         Mog2Model model(500, 16, shadows, lanes);
         opencv->setNMixtures(modes);
         model.setNMixtures(modes);
+        opencv->setComplexityReductionThreshold(complexity);
+        model.setComplexityReductionThreshold(complexity);
         const QByteArray where = QByteArray::number(model.laneCount()) + " lanes, frame ";
         cv::Mat expected, mask;
         double foreground = 0, pixels = 0;
