@@ -289,26 +289,32 @@ int MOG2_LANES_FUNCTION(const Mog2Row &row, const Mog2Step &step)
                 row.channel[c][x] = row.pixels[3 * x + c];
     }
     const int blockFloats = lanes * mog2Fields;
-    const int prefetchAhead = std::max(1, 128 / lanes);
     const Mog2StepLanes constants(step);
+    // The most modes a block's pixels use, known a few blocks ahead: that block is then
+    // on its way from memory meanwhile, all of its first mode, and the weights of the
+    // others it used in the last frame, which are all that most blocks read of those.
+    constexpr int ahead = std::max(1, 128 / lanes);
+    const int fullBlocks = row.cols / lanes;
+    auto modesOf = [&](int block) {
+        // OpenCV's expanding load reads the counts as one int, which needs its alignment.
+        alignas(8) unsigned char counts[lanes];
+        std::memcpy(counts, row.modes + block * lanes, lanes);
+        return vx_load_expand_q(counts);
+    };
+    auto mostModes = [&](int block) { return std::min(int(v_reduce_max(modesOf(block))), step.nmixtures); };
+    int mostAhead[ahead];
+    for (int b = 0; b < std::min(ahead, fullBlocks); ++b)
+        mostAhead[b] = mostModes(b);
 
     int x = 0;
     for (; x + lanes <= row.cols; x += lanes) {
-        // OpenCV's expanding load reads the counts as one int, which needs its alignment.
-        alignas(8) unsigned char counts[lanes];
-        std::memcpy(counts, row.modes + x, lanes);
-        const v_uint32 used = vx_load_expand_q(counts);
-        const int most = std::min(int(v_reduce_max(used)), step.nmixtures);
-        float *block = row.model + std::size_t(x / lanes) * blockFloats;
-        // A block a few ahead is on its way from memory meanwhile: all of its first mode,
-        // and the weights of the others it used in the last frame, which are all that most
-        // blocks read of those. Memory is kept busy with what will be read, and nothing else.
-        const int ahead = x + prefetchAhead * lanes;
-        if (ahead + lanes <= row.cols) {
-            alignas(8) unsigned char countsAhead[lanes];
-            std::memcpy(countsAhead, row.modes + ahead, lanes);
-            const int modesAhead = std::min(int(v_reduce_max(vx_load_expand_q(countsAhead))), step.nmixtures);
-            const float *aheadBlock = block + prefetchAhead * blockFloats;
+        const int index = x / lanes;
+        const v_uint32 used = modesOf(index);
+        const int most = mostAhead[index % ahead];
+        float *block = row.model + std::size_t(index) * blockFloats;
+        if (index + ahead < fullBlocks) {
+            const int modesAhead = mostAhead[index % ahead] = mostModes(index + ahead);
+            const float *aheadBlock = block + ahead * blockFloats;
             for (int line = 0; line < blockFloats; line += 16)
                 __builtin_prefetch(aheadBlock + line, 1);
             for (int m = 1; m < modesAhead; ++m)
