@@ -262,32 +262,18 @@ int MOG2_LANES_FUNCTION(const Mog2Row &row, const Mog2Step &step)
     constexpr int lanes = v_float32::nlanes;
     CV_Assert(row.lanes == lanes);
 
-    float *const channel0 = row.channel[0], *const channel1 = row.channel[1], *const channel2 = row.channel[2];
-    // The frame's row as float planes.
-    {
-        int x = 0;
-        for (; x + v_uint8::nlanes <= row.cols; x += v_uint8::nlanes) {
-            v_uint8 b, g, r;
-            v_load_deinterleave(row.pixels + 3 * x, b, g, r);
-            auto toFloats = [&](const v_uint8 &channel, float *out) {
-                v_uint16 low, high;
-                v_expand(channel, low, high);
-                v_uint32 p0, p1, p2, p3;
-                v_expand(low, p0, p1);
-                v_expand(high, p2, p3);
-                v_store(out, v_cvt_f32(v_reinterpret_as_s32(p0)));
-                v_store(out + lanes, v_cvt_f32(v_reinterpret_as_s32(p1)));
-                v_store(out + 2 * lanes, v_cvt_f32(v_reinterpret_as_s32(p2)));
-                v_store(out + 3 * lanes, v_cvt_f32(v_reinterpret_as_s32(p3)));
-            };
-            toFloats(b, channel0 + x);
-            toFloats(g, channel1 + x);
-            toFloats(r, channel2 + x);
-        }
-        for (; x < row.cols; ++x)
-            for (int c = 0; c < 3; ++c)
-                row.channel[c][x] = row.pixels[3 * x + c];
+    // The frame's row as a plane a channel; a block takes its pixels from there as floats.
+    for (int x = 0; x + v_uint8::nlanes <= row.cols; x += v_uint8::nlanes) {
+        v_uint8 b, g, r;
+        v_load_deinterleave(row.pixels + 3 * x, b, g, r);
+        v_store_aligned(row.channel[0] + x, b);
+        v_store_aligned(row.channel[1] + x, g);
+        v_store_aligned(row.channel[2] + x, r);
     }
+    for (int x = row.cols / v_uint8::nlanes * v_uint8::nlanes; x < row.cols; ++x)
+        for (int c = 0; c < 3; ++c)
+            row.channel[c][x] = row.pixels[3 * x + c];
+    auto channelOf = [&](int c, int x) { return v_cvt_f32(v_reinterpret_as_s32(vx_load_expand_q(row.channel[c] + x))); };
     const int blockFloats = lanes * mog2Fields;
     const Mog2StepLanes constants(step);
     // The most modes a block's pixels use, known a few blocks ahead: that block is then
@@ -320,8 +306,7 @@ int MOG2_LANES_FUNCTION(const Mog2Row &row, const Mog2Step &step)
             for (int m = 1; m < modesAhead; ++m)
                 __builtin_prefetch(aheadBlock + m * row.modeStride, 1);
         }
-        const v_float32 data[3] = {vx_load(row.channel[0] + x), vx_load(row.channel[1] + x),
-                                   vx_load(row.channel[2] + x)};
+        const v_float32 data[3] = {channelOf(0, x), channelOf(1, x), channelOf(2, x)};
         v_float32 nmodes, background;
         switch (most) {
         case 0: updateBlock<0>(block, row.modeStride, data, used, constants, nmodes, background); break;
@@ -335,13 +320,12 @@ int MOG2_LANES_FUNCTION(const Mog2Row &row, const Mog2Step &step)
         default: updateBlock<8>(block, row.modeStride, data, used, constants, nmodes, background); break;
         }
         static_assert(mog2MaxModes == 8, "a case for each count of modes");
-        // The floats of the block's pixels are read: their places take its counts and
-        // masks, packed into bytes for the whole row below.
-        v_store(reinterpret_cast<unsigned *>(row.channel[0]) + x, v_reinterpret_as_u32(v_trunc(nmodes)));
-        v_store(reinterpret_cast<unsigned *>(row.channel[1]) + x, ~v_reinterpret_as_u32(background));
+        // The block's counts and masks, packed into bytes for the whole row below.
+        v_store(row.scratch[0] + x, v_reinterpret_as_u32(v_trunc(nmodes)));
+        v_store(row.scratch[1] + x, ~v_reinterpret_as_u32(background));
     }
-    const unsigned *counts = reinterpret_cast<const unsigned *>(row.channel[0]);
-    const unsigned *foreground = reinterpret_cast<const unsigned *>(row.channel[1]);
+    const unsigned *counts = row.scratch[0];
+    const unsigned *foreground = row.scratch[1];
     int i = 0;
     for (; i + v_uint8::nlanes <= x; i += v_uint8::nlanes) {
         v_store(row.modes + i, v_pack_b(vx_load(counts + i), vx_load(counts + i + lanes),
@@ -350,11 +334,8 @@ int MOG2_LANES_FUNCTION(const Mog2Row &row, const Mog2Step &step)
                                        vx_load(foreground + i + 2 * lanes), vx_load(foreground + i + 3 * lanes)));
     }
     for (; i < x; ++i) {
-        unsigned count, isForeground;
-        std::memcpy(&count, counts + i, sizeof count);
-        std::memcpy(&isForeground, foreground + i, sizeof isForeground);
-        row.modes[i] = static_cast<unsigned char>(count);
-        row.mask[i] = isForeground ? 255 : 0;
+        row.modes[i] = static_cast<unsigned char>(counts[i]);
+        row.mask[i] = foreground[i] ? 255 : 0;
     }
     vx_cleanup();
     return x;

@@ -57,7 +57,7 @@ void updatePixel(const Mog2Row &row, const Mog2Step &step, int x)
         for (int field = 0; field < mog2Fields; ++field)
             std::swap(at(i, field), at(j, field));
     };
-    const float data[3] = {row.channel[0][x], row.channel[1][x], row.channel[2][x]};
+    const float data[3] = {float(row.pixels[3 * x]), float(row.pixels[3 * x + 1]), float(row.pixels[3 * x + 2])};
 
     bool background = false, fitsPDF = false;
     int nmodes = row.modes[x];
@@ -198,13 +198,18 @@ void Mog2Model::apply(cv::InputArray image, cv::OutputArray fgmask, double learn
     const RowUpdate lanesHere = rowUpdate(lanes);
     const int cols = frame.cols;
     cv::parallel_for_(cv::Range(0, frame.rows), [&](const cv::Range &rows) {
-        std::vector<float> channels(3 * static_cast<std::size_t>(cols));
+        // The row's channels a plane each, on whole vectors; the counts and masks as 32-bit lanes.
+        const std::size_t plane = (static_cast<std::size_t>(cols) + 63) / 64 * 64;
+        std::vector<unsigned char> room(3 * plane + 64);
+        unsigned char *const channels = cv::alignPtr(room.data(), 64);
+        std::vector<unsigned> scratch(2 * static_cast<std::size_t>(cols));
         for (int y = rows.start; y < rows.end; ++y) {
             const std::size_t start = static_cast<std::size_t>(y) * cols;
             const Mog2Row row = {cols,
                                  lanesHere.count,
                                  frame.ptr<unsigned char>(y),
-                                 {channels.data(), channels.data() + cols, channels.data() + 2 * cols},
+                                 {channels, channels + plane, channels + 2 * plane},
+                                 {scratch.data(), scratch.data() + cols},
                                  model.data() + start * mog2Fields,
                                  planeFloats(),
                                  modesUsed.data() + start,

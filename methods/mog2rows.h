@@ -35,7 +35,8 @@ struct Mog2Row
     int cols;
     int lanes;
     const unsigned char *pixels;  // the frame's row, BGR
-    float *channel[3];            // room for it as a float plane a channel
+    unsigned char *channel[3];    // room for it as a plane a channel, each 64-byte aligned
+    unsigned *scratch[2];         // room for a 32-bit count and mask a pixel
     float *model;                 // the row's blocks in the first mode's plane
     std::size_t modeStride;       // the floats from one mode's plane to the next
     unsigned char *modes;
