@@ -306,6 +306,9 @@ int MOG2_LANES_FUNCTION(const Mog2Row &row, const Mog2Step &step)
             for (int m = 1; m < modesAhead; ++m)
                 __builtin_prefetch(aheadBlock + m * row.modeStride, 1);
         }
+        // And the next row's pixels, a block's at a time: fewer than a cache line's.
+        if (row.next)
+            __builtin_prefetch(row.next + 3 * x);
         const v_float32 data[3] = {channelOf(0, x), channelOf(1, x), channelOf(2, x)};
         v_float32 nmodes, background;
         switch (most) {

@@ -208,6 +208,7 @@ void Mog2Model::apply(cv::InputArray image, cv::OutputArray fgmask, double learn
             const Mog2Row row = {cols,
                                  lanesHere.count,
                                  frame.ptr<unsigned char>(y),
+                                 y + 1 < rows.end ? frame.ptr<unsigned char>(y + 1) : nullptr,
                                  {channels, channels + plane, channels + 2 * plane},
                                  {scratch.data(), scratch.data() + cols},
                                  model.data() + start * mog2Fields,

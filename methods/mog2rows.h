@@ -35,6 +35,7 @@ struct Mog2Row
     int cols;
     int lanes;
     const unsigned char *pixels;  // the frame's row, BGR
+    const unsigned char *next;    // the row to come after it, or null
     unsigned char *channel[3];    // room for it as a plane a channel, each 64-byte aligned
     unsigned *scratch[2];         // room for a 32-bit count and mask a pixel
     float *model;                 // the row's blocks in the first mode's plane
