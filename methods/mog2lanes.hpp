@@ -273,7 +273,9 @@ int MOG2_LANES_FUNCTION(const Mog2Row &row, const Mog2Step &step)
     for (int x = row.cols / v_uint8::nlanes * v_uint8::nlanes; x < row.cols; ++x)
         for (int c = 0; c < 3; ++c)
             row.channel[c][x] = row.pixels[3 * x + c];
-    auto channelOf = [&](int c, int x) { return v_cvt_f32(v_reinterpret_as_s32(vx_load_expand_q(row.channel[c] + x))); };
+    auto channelOf = [&](int c, int x) {
+        return v_cvt_f32(v_reinterpret_as_s32(vx_load_expand_q(row.channel[c] + x)));
+    };
     const int blockFloats = lanes * mog2Fields;
     const Mog2StepLanes constants(step);
     // The most modes a block's pixels use, known a few blocks ahead: that block is then
