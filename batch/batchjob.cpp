@@ -223,8 +223,9 @@ void BatchJob::writeSummary(Outcome outcome, int frames, double seconds, const s
     if (!ending.isEmpty())
         summary.insert("ended", ending);
     if (score)
-        summary.insert("score", QJsonObject{{"mota", score->mota},
-                                            {"idf1", score->idf1},
+        summary.insert("score", QJsonObject{{"mota", score->mota()},
+                                            {"idf1", score->idf1()},
+                                            {"hota", score->hota()},
                                             {"idSwitches", score->idSwitches},
                                             {"falsePositives", score->falsePositives},
                                             {"misses", score->misses}});

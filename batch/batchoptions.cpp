@@ -42,8 +42,15 @@ int readBatchOptions(const QStringList &arguments, BatchOptions *options)
     const QCommandLineOption quiet("quiet", tr("Print nothing but errors."));
     const QCommandLineOption summarize(
         "summarize", tr("Merge the summaries in DIR into DIR/summary.csv, and do nothing else."), "DIR");
-    parser.addOptions({track, out, jobs, record, force, quiet, summarize});
-    parser.addPositionalArgument("VIDEO", tr("Video files, or streams' URLs (rtsp://, http://, …)."), "VIDEO|URL...");
+    const QCommandLineOption evaluate(
+        "evaluate", tr("Score the tracker's results RESULTS against the ground truth GT, as the MOT Challenge\n"
+                       "does (HOTA, CLEAR MOT, identities), print a table, and with --out keep\n"
+                       "DIR/evaluation.csv; do nothing else. GT and RESULTS are two files, or two folders\n"
+                       "laid out as GT/SEQUENCE/gt/gt.txt and RESULTS/SEQUENCE.txt."));
+    parser.addOptions({track, out, jobs, record, force, quiet, summarize, evaluate});
+    parser.addPositionalArgument(
+        "VIDEO", tr("Video files, folders of numbered pictures, or streams' URLs (rtsp://, http://, …)."),
+        "VIDEO|FOLDER|URL...");
 
     if (!parser.parse(arguments))
         return mistake(parser.errorText());
@@ -59,6 +66,14 @@ int readBatchOptions(const QStringList &arguments, BatchOptions *options)
     options->summarize = parser.value(summarize);
     if (!options->summarize.isEmpty())
         return -1;
+    options->outDirectory = parser.value(out);
+    options->evaluate = parser.isSet(evaluate);
+    if (options->evaluate) {
+        options->inputs = parser.positionalArguments();
+        if (options->inputs.size() != 2)
+            return mistake(tr("--evaluate wants the ground truth and the results: GT RESULTS."));
+        return -1;
+    }
 
     const QString misread = runOptions.read(parser, &options->run);
     if (!misread.isEmpty())
@@ -82,7 +97,6 @@ int readBatchOptions(const QStringList &arguments, BatchOptions *options)
         if (!ok || options->jobs < 1)
             return mistake(tr("--jobs wants a number of inputs (1, 2, …), not \"%1\".").arg(parser.value(jobs)));
     }
-    options->outDirectory = parser.value(out);
     options->record = parser.isSet(record);
     options->force = parser.isSet(force);
     options->quiet = parser.isSet(quiet);

@@ -22,6 +22,7 @@ struct BatchOptions
     bool force = false;
     bool quiet = false;
     QString summarize;    // --summarize DIR: merge the summaries there instead
+    bool evaluate = false; // --evaluate GT RESULTS: score a tracker's results instead
 };
 
 // Reads the command line. Returns the exit code to end with at once (0 after --help or

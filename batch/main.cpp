@@ -5,6 +5,7 @@
 #include "batchoptions.h"
 #include "console.h"
 #include "interruption.h"
+#include "motevaluation.h"
 #include "progressboard.h"
 #include "sleepingthreadpool.h"
 #include "summarytable.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSaveFile>
 
 #include <opencv2/core/utils/logger.hpp>
 
@@ -22,6 +24,34 @@
 #include <map>
 #include <memory>
 #include <thread>
+
+namespace {
+
+// --evaluate: the table on standard output, what could not be scored on standard error.
+int evaluate(const BatchOptions &options)
+{
+    const MotEvaluation evaluation = evaluateTracking(options.inputs[0], options.inputs[1]);
+    std::fputs(evaluationTable(evaluation).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+    int status = 0;
+    for (const QString &problem : evaluation.problems) {
+        std::fprintf(stderr, "kestrovix-batch: %s\n", problem.toUtf8().constData());
+        status = 1;
+    }
+    if (options.outDirectory.isEmpty())
+        return status;
+    const QString path = QDir(options.outDirectory).filePath("evaluation.csv");
+    QSaveFile file(path);
+    if (!QDir().mkpath(options.outDirectory) || !file.open(QIODevice::WriteOnly) || file.write(evaluationCsv(evaluation)) < 0
+        || !file.commit()) {
+        std::fprintf(stderr, "kestrovix-batch: cannot write %s: %s.\n", qPrintable(QDir::toNativeSeparators(path)),
+                     qPrintable(file.errorString()));
+        return 1;
+    }
+    return status;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -42,6 +72,9 @@ int main(int argc, char *argv[])
         complain(problem);
         return 1;
     }
+
+    if (options.evaluate)
+        return evaluate(options);
 
     // The program says what went wrong itself; OPENCV_LOG_LEVEL still rules.
     if (qEnvironmentVariableIsEmpty("OPENCV_LOG_LEVEL"))

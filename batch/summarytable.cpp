@@ -29,14 +29,14 @@ bool writeSummaryTable(const QString &directory, QString *problem)
         *problem = tr("there are no summaries (NAME.summary.json) in %1.").arg(QDir::toNativeSeparators(directory));
         return false;
     }
-    QStringList rows = {"source,status,frames,seconds,frames_per_second,recognition,method,lines,mota,idf1,"
+    QStringList rows = {"source,status,frames,seconds,frames_per_second,recognition,method,lines,mota,idf1,hota,"
                         "id_switches,false_positives,misses,error"};
     for (const QString &name : summaries) {
         QFile file(folder.filePath(name));
         const QJsonObject summary = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
                                                                    : QJsonObject();
         if (summary.isEmpty()) {
-            rows << field(folder.filePath(name)) + ",unreadable,,,,,,,,,,,,";
+            rows << field(folder.filePath(name)) + ",unreadable,,,,,,,,,,,,,";
             continue;
         }
         const QJsonObject methods = summary.value("methods").toObject();
@@ -60,6 +60,7 @@ bool writeSummaryTable(const QString &directory, QString *problem)
                             field(lines.join("; ")),
                             scored("mota"),
                             scored("idf1"),
+                            scored("hota"),
                             scored("idSwitches"),
                             scored("falsePositives"),
                             scored("misses"),

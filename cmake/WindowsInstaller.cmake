@@ -5,6 +5,8 @@
 # Qt finds its plug-ins in these folders beside the program.
 install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION platforms)
 install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION styles)
+# JPEG pictures of a sequence folder are decoded by Qt: the OpenCV we build has no codecs.
+install(FILES $<TARGET_FILE:Qt6::QJpegPlugin> DESTINATION imageformats)
 
 # Folders the DLLs come from: Qt's, OpenCV's, those named by the build (FFmpeg's),
 # and the compiler's (C++ runtime, threads, zlib).
@@ -22,7 +24,7 @@ if(NOT CMAKE_OBJDUMP)
     find_program(CMAKE_OBJDUMP NAMES x86_64-w64-mingw32-objdump objdump REQUIRED)
 endif()
 install(CODE "
-    set(KX_BINARIES \"$<TARGET_FILE:kestrovix>;$<TARGET_FILE:kestrovix-batch>;$<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>;$<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>\")
+    set(KX_BINARIES \"$<TARGET_FILE:kestrovix>;$<TARGET_FILE:kestrovix-batch>;$<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>;$<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>;$<TARGET_FILE:Qt6::QJpegPlugin>\")
     set(KX_SEARCH_DIRS \"${runtime_dirs}\")
     set(KX_DESTINATION \"\${CMAKE_INSTALL_PREFIX}\")
     set(KX_OBJDUMP \"${CMAKE_OBJDUMP}\")

@@ -1,6 +1,8 @@
 #include "assignment.h"
 
+#include <algorithm>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -79,4 +81,65 @@ std::vector<int> cheapestAssignment(const std::vector<std::vector<double>> &cost
     for (int j = 0; j < columns; ++j)
         columnOfRow[rowOfColumn[j]] = j;
     return columnOfRow;
+}
+
+std::vector<size_t> heaviestMatching(const std::vector<WeightedPair> &pairs)
+{
+    std::vector<size_t> matched;
+    if (pairs.empty())
+        return matched;
+    int rows = 0, columns = 0;
+    for (const WeightedPair &pair : pairs) {
+        rows = std::max(rows, pair.row + 1);
+        columns = std::max(columns, pair.column + 1);
+    }
+    // Rows and columns that share a pair, directly or through others, are one group.
+    std::vector<int> parent(rows + columns);
+    std::iota(parent.begin(), parent.end(), 0);
+    auto root = [&parent](int node) {
+        while (parent[node] != node)
+            node = parent[node] = parent[parent[node]];
+        return node;
+    };
+    for (const WeightedPair &pair : pairs)
+        parent[root(pair.row)] = root(rows + pair.column);
+    std::vector<std::vector<size_t>> groups(rows + columns);
+    for (size_t i = 0; i < pairs.size(); ++i)
+        groups[root(pairs[i].row)].push_back(i);
+
+    std::vector<int> rowIndex(rows, -1), columnIndex(columns, -1);
+    for (const std::vector<size_t> &group : groups) {
+        if (group.size() == 1) {
+            if (pairs[group[0]].weight > 0)
+                matched.push_back(group[0]);
+            continue;
+        }
+        std::vector<int> groupRows, groupColumns;
+        for (size_t i : group) {
+            if (rowIndex[pairs[i].row] < 0) {
+                rowIndex[pairs[i].row] = static_cast<int>(groupRows.size());
+                groupRows.push_back(pairs[i].row);
+            }
+            if (columnIndex[pairs[i].column] < 0) {
+                columnIndex[pairs[i].column] = static_cast<int>(groupColumns.size());
+                groupColumns.push_back(pairs[i].column);
+            }
+        }
+        std::vector<std::vector<double>> cost(groupRows.size(), std::vector<double>(groupColumns.size(), 0));
+        std::vector<std::vector<size_t>> pairAt(groupRows.size(), std::vector<size_t>(groupColumns.size(), pairs.size()));
+        for (size_t i : group) {
+            const int r = rowIndex[pairs[i].row], c = columnIndex[pairs[i].column];
+            cost[r][c] = -pairs[i].weight;
+            pairAt[r][c] = i;
+        }
+        const std::vector<int> assigned = cheapestAssignment(cost);
+        for (size_t r = 0; r < assigned.size(); ++r)
+            if (assigned[r] >= 0 && pairAt[r][assigned[r]] < pairs.size() && pairs[pairAt[r][assigned[r]]].weight > 0)
+                matched.push_back(pairAt[r][assigned[r]]);
+        for (int row : groupRows)
+            rowIndex[row] = -1;
+        for (int column : groupColumns)
+            columnIndex[column] = -1;
+    }
+    return matched;
 }

@@ -1,5 +1,7 @@
 #include "videoinput.h"
 
+#include "imagesequence.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -20,7 +22,8 @@ struct VideoInput::Reader
     bool result = false;
     bool leaving = false;                // the thread ends when it has nothing more to do
     // Touched by the reader thread only while a task runs, and by the caller only between tasks.
-    cv::VideoCapture capture;
+    // A video's capture, or a folder's pictures read as one.
+    std::unique_ptr<cv::VideoCapture> capture = std::make_unique<cv::VideoCapture>();
     cv::Mat frame;
 };
 
@@ -43,8 +46,8 @@ QString fileProblem(const QString &path)
     const QFileInfo file(path);
     if (!file.exists())
         return tr("there is no such file");
-    if (file.isDir())
-        return tr("it is a folder, not a video file");
+    if (file.isDir() && !ImageSequence::isSequence(path))
+        return tr("it is a folder, not a video file, nor a sequence of numbered pictures");
     if (!file.isReadable())
         return tr("it cannot be read (permission denied)");
     if (file.size() == 0)
@@ -156,13 +159,15 @@ bool VideoInput::open(const VideoSource &chosen, const std::string &bundledClip,
     source = chosen;
     frames = 0;
     problem.clear();
+    if (dynamic_cast<ImageSequence *>(reader->capture.get()))
+        reader->capture = std::make_unique<cv::VideoCapture>();
 
     if (source.kind == VideoSource::Bundled) {
         // FFmpeg alone: for a file it refuses (a cut-off MP4), OpenCV would go on to
         // GStreamer, which can wait for ever on it.
-        reader->capture.open(bundledClip, cv::CAP_FFMPEG);
+        reader->capture->open(bundledClip, cv::CAP_FFMPEG);
         describedAtOpen = description();
-        return reader->capture.isOpened();
+        return reader->capture->isOpened();
     }
 
     // Both at once: a name may hold "%1" itself.
@@ -175,15 +180,27 @@ bool VideoInput::open(const VideoSource &chosen, const std::string &bundledClip,
             return false;
         }
     }
+    // Pictures on a local disk are opened on the caller's thread, as listing a folder is quick.
+    if (source.kind == VideoSource::File && QFileInfo(source.location).isDir()) {
+        auto pictures = std::make_unique<ImageSequence>();
+        QString why;
+        if (!pictures->openFolder(source.location, &why)) {
+            problem = cannotOpen(why);
+            return false;
+        }
+        reader->capture = std::move(pictures);
+        describedAtOpen = description();
+        return true;
+    }
 
     const VideoSource what = source;
     auto openIt = [what](Reader &aside) {
         if (what.kind == VideoSource::Camera)
-            return aside.capture.open(what.cameraIndex, cv::CAP_ANY);
+            return aside.capture->open(what.cameraIndex, cv::CAP_ANY);
         // Paths and URLs go to FFmpeg as UTF-8, which it reads on every platform.
         const std::vector<int> timeouts = {cv::CAP_PROP_OPEN_TIMEOUT_MSEC, answerMilliseconds,
                                            cv::CAP_PROP_READ_TIMEOUT_MSEC, answerMilliseconds};
-        return aside.capture.open(what.location.toStdString(), cv::CAP_FFMPEG, timeouts);
+        return aside.capture->open(what.location.toStdString(), cv::CAP_FFMPEG, timeouts);
     };
     QElapsedTimer clock;
     clock.start();
@@ -198,7 +215,7 @@ bool VideoInput::open(const VideoSource &chosen, const std::string &bundledClip,
         describedAtOpen = description();
         return true;
     }
-    reader->capture.release();
+    reader->capture->release();
     // FFmpeg's own time-out may come a moment before ours.
     if (limit > 0 && clock.elapsed() >= limit - 1000)
         problem = cannotOpen(noAnswer);
@@ -227,7 +244,7 @@ int VideoInput::framesInRange() const
 bool VideoInput::seek(int frame)
 {
     finishReadingAhead();
-    if (!canSeek() || !reader->capture.set(cv::CAP_PROP_POS_FRAMES, frame - 1))
+    if (!canSeek() || !reader->capture->set(cv::CAP_PROP_POS_FRAMES, frame - 1))
         return false;
     frames = frame - 1;
     return true;
@@ -258,12 +275,12 @@ bool VideoInput::readOne(cv::Mat &frame, const std::function<bool()> &serve)
     }
     bool ok = false;
     if (!source.isLive() && !readAhead) {
-        ok = reader->capture.read(frame);
+        ok = reader->capture->read(frame);
     } else {
         // The reader decodes into the caller's last frame, which is handed over as it is
         // (a read on the caller's thread would decode into it too); read ahead, it goes
         // on to the next frame at once.
-        auto readIt = [](Reader &aside) { return aside.capture.read(aside.frame); };
+        auto readIt = [](Reader &aside) { return aside.capture->read(aside.frame); };
         if (!readingAhead)
             postToReader(readIt);
         readingAhead = false;
@@ -283,6 +300,9 @@ bool VideoInput::readOne(cv::Mat &frame, const std::function<bool()> &serve)
                 problem = tr("%1 stopped sending frames.").arg(source.fullName());
         }
     }
+    if (!ok && problem.isEmpty())
+        if (const auto *pictures = dynamic_cast<const ImageSequence *>(reader->capture.get()))
+            problem = pictures->error();
     if (ok)
         ++frames;
     else if (frames == 0 && problem.isEmpty() && source.kind != VideoSource::Bundled)
@@ -304,7 +324,7 @@ void VideoInput::release()
     finishReadingAhead();
     const std::lock_guard<std::mutex> lock(reader->mutex);
     if (!reader->busy)
-        reader->capture.release();
+        reader->capture->release();
 }
 
 bool VideoInput::anyCallStillRunning()
@@ -317,7 +337,7 @@ bool VideoInput::isOpened() const
     if (readingAhead)
         return true;
     const std::lock_guard<std::mutex> lock(reader->mutex);
-    return !reader->busy && reader->capture.isOpened();
+    return !reader->busy && reader->capture->isOpened();
 }
 
 VideoInput::Description VideoInput::description() const
@@ -327,11 +347,13 @@ VideoInput::Description VideoInput::description() const
     Description description;
     if (!isOpened())
         return description;
-    cv::VideoCapture &capture = reader->capture;
+    const cv::VideoCapture &capture = *reader->capture;
     description.width = static_cast<int>(capture.get(cv::CAP_PROP_FRAME_WIDTH));
     description.height = static_cast<int>(capture.get(cv::CAP_PROP_FRAME_HEIGHT));
     const double fps = capture.get(cv::CAP_PROP_FPS);
     description.fps = fps > 0 && fps < 1000 ? fps : 0;
+    if (const auto *pictures = dynamic_cast<const ImageSequence *>(&capture))
+        description.fpsAssumed = pictures->fpsAssumed();
     // A stream's count is FFmpeg's guess from its bit rate, not a count.
     if (!source.isLive())
         description.frameCount = std::max(0, static_cast<int>(capture.get(cv::CAP_PROP_FRAME_COUNT)));
@@ -343,7 +365,10 @@ QString describeSource(const VideoSource &source, const VideoInput::Description 
     QStringList facts;
     if (description.width > 0 && description.height > 0)
         facts << QString("%1×%2").arg(description.width).arg(description.height);
-    if (description.fps > 0)
+    if (description.fpsAssumed)
+        facts << QCoreApplication::translate("VideoInput", "%1 fps (assumed: no seqinfo.ini tells)")
+                     .arg(description.fps, 0, 'g', 4);
+    else if (description.fps > 0)
         facts << QCoreApplication::translate("VideoInput", "%1 fps").arg(description.fps, 0, 'g', 4);
     if (description.frameCount > 0)
         facts << (description.frameCount == 1 ? QCoreApplication::translate("VideoInput", "1 frame")

@@ -30,6 +30,7 @@ public:
         int width = 0;
         int height = 0;
         double fps = 0;
+        bool fpsAssumed = false;  // a folder of pictures that does not tell its rate
         int frameCount = 0;
     };
 

@@ -580,9 +580,9 @@ void EndToEndTest::walkersKeepTheirNumbersThroughCrossingsBetterThanWithSort()
         printed += kestrovix.readAllStandardOutput();
     closeAndExpectCleanExit();
 
-    // MOTA 0.873 IDF1 0.912 IDSW 2 FP 40 FN 110
+    // MOTA 0.873 IDF1 0.912 HOTA 0.701 IDSW 2 FP 40 FN 110
     const QStringList said = QString::fromUtf8(printed).trimmed().split(' ');
-    QVERIFY2(said.size() == 10 && said[0] == "MOTA" && said[8] == "FN", printed.constData());
+    QVERIFY2(said.size() == 12 && said[0] == "MOTA" && said[4] == "HOTA" && said[10] == "FN", printed.constData());
     const std::vector<motreference::Row> truthRows = motreference::parseRows(scene.truth);
     const motreference::Score ours = motreference::score(truthRows, motreference::parseRows(media::fileLines(rows)));
     QVERIFY(std::abs(said[1].toDouble() - ours.mota) <= 0.005 && std::abs(said[3].toDouble() - ours.idf1) <= 0.005);

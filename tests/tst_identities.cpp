@@ -21,7 +21,7 @@ std::vector<MotBox> boxesOf(const QStringList &lines)
 {
     std::vector<MotBox> boxes;
     for (const motreference::Row &row : motreference::parseRows(lines))
-        boxes.push_back({row.frame, row.id, row.box, row.ignored});
+        boxes.push_back({row.frame, row.id, row.box, row.ignored ? MotBox::Distractor : MotBox::Scored});
     return boxes;
 }
 
@@ -118,7 +118,7 @@ void IdentitiesTest::scoreIsTheDevkits()
     for (QString &row : boxes)
         row = row.section(',', 0, 5) + ",1,-1,-1,-1";
     const MotScore score = scoreAgainst(boxesOf(truth), boxesOf(boxes));
-    QCOMPARE(QList<double>({score.mota, score.idf1, double(score.idSwitches), double(score.falsePositives),
+    QCOMPARE(QList<double>({score.mota(), score.idf1(), double(score.idSwitches), double(score.falsePositives),
                             double(score.misses)}),
              expected);
     const motreference::Score reference

@@ -1,0 +1,194 @@
+// kestrovix-batch --evaluate on small hand-made sequences, whose figures were worked out
+// by hand as the MOT Challenge devkit and TrackEval define them; and folders of numbered
+// pictures played as videos are.
+
+#include "media.h"
+#include "program.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <map>
+
+namespace {
+
+struct Case
+{
+    const char *name;
+    QStringList truth, results;
+    std::map<QString, double> expected;  // TrackEval's column → its value
+};
+
+// A person at x, 20×40, in frames first to last (MOT 2015 rows).
+QStringList walk(int id, int x, int first, int last, const QString &tail = ",1,-1,-1,-1")
+{
+    QStringList rows;
+    for (int frame = first; frame <= last; ++frame)
+        rows << QString("%1,%2,%3,10,20,40").arg(frame).arg(id).arg(x) + tail;
+    return rows;
+}
+
+bool writeLines(const QString &path, const QStringList &lines)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write((lines.join('\n') + '\n').toUtf8()) > 0;
+}
+
+// The rows of evaluation.csv by their sequence, each a column → value map.
+std::map<QString, std::map<QString, double>> readEvaluation(const QString &path)
+{
+    std::map<QString, std::map<QString, double>> table;
+    const QStringList lines = media::fileLines(path);
+    if (lines.isEmpty())
+        return table;
+    const QStringList header = lines[0].split(',');
+    for (const QString &line : lines.mid(1)) {
+        const QStringList fields = line.split(',');
+        for (int i = 1; i < fields.size() && i < header.size(); ++i)
+            table[fields[0]][header[i]] = fields[i].toDouble();
+    }
+    return table;
+}
+
+} // namespace
+
+class EvaluationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void handMadeSequencesScoreAsTheReferences();
+    void badSequencesAreNamedAndTheOthersScored();
+    void pictureFoldersGiveTheRowsOfTheSameFramesInAVideo();
+
+private:
+    QTemporaryDir scratch;
+};
+
+void EvaluationTest::handMadeSequencesScoreAsTheReferences()
+{
+    const QStringList one = walk(1, 10, 1, 4);
+    const QString mot17 = ",1,1,1";  // conf, class pedestrian, visibility
+    const std::vector<Case> cases = {
+        // Matched throughout, by id 1 and then id 2: the map gets half of it, HOTA's
+        // association each id's half too.
+        {"switch", one, walk(1, 10, 1, 2) + walk(2, 10, 3, 4),
+         {{"MOTA", 0.75}, {"IDSW", 1}, {"IDF1", 0.5}, {"Frag", 0}, {"HOTA", 0.707107}, {"DetA", 1}, {"AssA", 0.5},
+          {"IDs", 2}}},
+        // Lost in frame 3, where a box stands elsewhere, and found again: tracked 3 of 4
+        // frames. (TrackEval passes over a frame without any box: it would break no track.)
+        {"miss and fragment", one, walk(1, 10, 1, 2) + walk(7, 300, 3, 3) + walk(1, 10, 4, 4),
+         {{"MOTA", 0.5}, {"CLR_FN", 1}, {"CLR_FP", 1}, {"Frag", 1}, {"PT", 1}, {"IDF1", 0.75}, {"HOTA", 0.670820},
+          {"DetA", 0.6}, {"AssA", 0.75}}},
+        {"false positive", one, one + QStringList{"2,7,200,100,20,40,1,-1,-1,-1"},
+         {{"MOTA", 0.75}, {"CLR_FP", 1}, {"CLR_Pr", 0.8}, {"IDF1", 0.888889}, {"HOTA", 0.894427}, {"DetA", 0.8}}},
+        // Tracked 4 of 5 frames (partly), 1 of 5 (partly), 9 of 10 (mostly), 1 of 6 (lost).
+        {"tracked partly lost", walk(1, 10, 1, 5) + walk(2, 100, 1, 5) + walk(3, 200, 1, 10) + walk(4, 300, 1, 6),
+         walk(11, 10, 1, 4) + walk(12, 100, 1, 1) + walk(13, 200, 1, 9) + walk(14, 300, 1, 1),
+         {{"MT", 1}, {"PT", 2}, {"ML", 1}, {"GT_IDs", 4}, {"CLR_FN", 11}}},
+        // A row marked with confidence 0: the box on it counts neither way.
+        {"ignored row", one + QStringList{"2,9,200,100,20,40,0,-1,-1,-1"},
+         one + QStringList{"2,7,201,100,20,40,1,-1,-1,-1"},
+         {{"MOTA", 1}, {"CLR_FP", 0}, {"IDs", 1}, {"GT_IDs", 1}, {"HOTA", 1}}},
+        // MOT17's classes: a static person takes its box out; a box on a car is a false positive.
+        {"distractor", walk(1, 10, 1, 4, mot17) + QStringList{"2,5,200,100,20,40,0,7,1", "3,6,300,100,40,40,0,3,1"},
+         one + QStringList{"2,7,201,100,20,40,1,-1,-1,-1", "3,8,300,100,40,40,1,-1,-1,-1"},
+         {{"MOTA", 0.75}, {"CLR_FP", 1}, {"IDs", 2}, {"GT_IDs", 1}, {"HOTA", 0.894427}}},
+        // Box 2 overlaps the person in all four frames, box 1 fits better in the first
+        // two: the frames' matching pairs box 2 only twice, but the map counts all four.
+        {"two boxes on one", one, walk(1, 10, 1, 2) + walk(2, 12, 1, 4),
+         {{"MOTA", 0.25}, {"IDSW", 1}, {"IDF1", 0.8}, {"IDP", 0.666667}, {"IDR", 1}}},
+        // Overlaps 1, 0.62 and 0.33: matched at 19, 12 and 6 of HOTA's thresholds.
+        {"hota", {"1,1,0,0,100,10,1", "2,1,0,0,100,10,1", "3,1,0,0,100,10,1"},
+         {"1,1,0,0,100,10,1", "2,1,0,0,62,10,1", "3,1,0,0,33,10,1"},
+         {{"HOTA", 0.547368}, {"DetA", 0.547368}, {"AssA", 0.547368}, {"LocA", 0.829474}, {"MOTA", 0.333333},
+          {"MOTP", 0.81}, {"IDF1", 0.666667}}},
+    };
+    const QString truth = scratch.filePath("hand/gt"), results = scratch.filePath("hand/results");
+    for (const Case &c : cases) {
+        QVERIFY(writeLines(truth + "/" + c.name + "/gt/gt.txt", c.truth));
+        QVERIFY(writeLines(results + "/" + c.name + ".txt", c.results));
+    }
+    const QString out = scratch.filePath("hand/out");
+    QByteArray errors;
+    QCOMPARE(program::runBatch({"--evaluate", truth, results, "--out", out}, &errors), 0);
+    QCOMPARE(errors, QByteArray());
+
+    auto table = readEvaluation(out + "/evaluation.csv");
+    // Every sequence's sums: true positives 40, misses 13, false positives 6, switches 2.
+    const std::vector<Case> combined = {{"COMBINED", {}, {}, {{"CLR_FN", 13}, {"CLR_FP", 6}, {"IDSW", 2}, {"MOTA", 0.603774}}}};
+    for (const std::vector<Case> *group : {&cases, &combined})
+        for (const Case &c : *group)
+            for (const auto &[column, value] : c.expected) {
+                QVERIFY2(table.count(c.name) && table[c.name].count(column), qPrintable(QString(c.name) + " " + column));
+                QVERIFY2(std::abs(table[c.name][column] - value) < 1e-6,
+                         qPrintable(QString("%1 %2: %3, not %4").arg(c.name, column).arg(table[c.name][column]).arg(value)));
+            }
+}
+
+void EvaluationTest::badSequencesAreNamedAndTheOthersScored()
+{
+    const QString truth = scratch.filePath("bad/gt"), results = scratch.filePath("bad/results");
+    const QStringList one = walk(1, 10, 1, 4);
+    QVERIFY(writeLines(truth + "/good/gt/gt.txt", one) && writeLines(results + "/good.txt", one));
+    QVERIFY(writeLines(truth + "/torn/gt/gt.txt", one) && writeLines(results + "/torn.txt", {one[0], "2,1,10"}));
+    QVERIFY(writeLines(truth + "/long/gt/gt.txt", one) && writeLines(results + "/long.txt", one + walk(1, 10, 5, 5)));
+    QVERIFY(writeLines(truth + "/long/seqinfo.ini", {"[Sequence]", "seqLength=4"}));
+    QVERIFY(writeLines(truth + "/lonely/gt/gt.txt", one) && writeLines(results + "/stray.txt", one));
+    QByteArray errors;
+    QCOMPARE(program::runBatch({"--evaluate", truth, results, "--out", scratch.filePath("bad/out")}, &errors), 1);
+    for (const char *said : {"torn.txt: line 2 is not a row", "long.txt: line 5 is of frame 5, but the sequence ends at frame 4",
+                             "lonely: there are no results", "stray.txt: there is no ground truth"})
+        QVERIFY2(errors.contains(said), errors.constData());
+    const auto table = readEvaluation(scratch.filePath("bad/out/evaluation.csv"));
+    QCOMPARE(int(table.size()), 2);
+    QCOMPARE(table.at("good").at("HOTA"), 1.0);
+    QCOMPARE(program::runBatch({"--evaluate", truth}), 2);
+}
+
+void EvaluationTest::pictureFoldersGiveTheRowsOfTheSameFramesInAVideo()
+{
+    // The frames once through a video, so that what is lossless from here on is all there is.
+    std::vector<cv::Mat> frames = media::readAllFrames(media::resources() + "/bike.avi");
+    frames.resize(60);
+    const QString clip = scratch.filePath("pictures/clip.mp4");
+    QDir().mkpath(scratch.filePath("pictures"));
+    QVERIFY(media::writeVideo(clip, frames));
+    frames = media::readAllFrames(clip);
+    const QString plain = scratch.filePath("pictures/plain"), mot = scratch.filePath("pictures/MOT-01");
+    QVERIFY(QDir().mkpath(plain) && QDir().mkpath(mot + "/img1"));
+    QVERIFY(writeLines(mot + "/seqinfo.ini", {"[Sequence]", "name=MOT-01", "imDir=img1", "frameRate=25",
+                                              QString("seqLength=%1").arg(frames.size()), "imExt=.png"}));
+    for (size_t i = 0; i < frames.size(); ++i) {
+        QVERIFY(cv::imwrite(QString("%1/frame%2.png").arg(plain).arg(i + 1).toStdString(), frames[i]));
+        QVERIFY(cv::imwrite(QString("%1/img1/%2.png").arg(mot).arg(i + 1, 6, 10, QChar('0')).toStdString(), frames[i]));
+    }
+    // A lossless video of the same frames.
+    const QString lossless = scratch.filePath("pictures/lossless.mkv");
+    QCOMPARE(QProcess::execute("ffmpeg", {"-loglevel", "error", "-framerate", "25", "-i", mot + "/img1/%06d.png",
+                                          "-c:v", "ffv1", "-pix_fmt", "bgr0", lossless}),
+             0);
+
+    const QString out = scratch.filePath("pictures/out");
+    QVERIFY(QDir().mkpath(out));
+    QByteArray errors;
+    QVERIFY2(program::runBatch({"--identities", "--out", out, lossless, plain, mot}, &errors) == 0, errors.constData());
+    const QStringList rows = media::fileLines(out + "/lossless.boxes.csv");
+    QVERIFY(rows.size() > 30);
+    QCOMPARE(media::fileLines(out + "/plain.boxes.csv"), rows);
+    QCOMPARE(media::fileLines(out + "/MOT-01.boxes.csv"), rows);
+
+    // A gap in the numbering, and a picture that cannot be read, are named.
+    QVERIFY(QFile::remove(plain + "/frame30.png"));
+    QVERIFY(writeLines(mot + "/img1/000030.png", {"not a picture"}));
+    QCOMPARE(program::runBatch({"--force", "--out", out, plain, mot}, &errors), 1);
+    for (const char *said : {"after frame29.png comes frame31.png", "000030.png is not a picture that can be read"})
+        QVERIFY2(errors.contains(said), errors.constData());
+}
+
+QTEST_GUILESS_MAIN(EvaluationTest)
+#include "tst_evaluation.moc"
