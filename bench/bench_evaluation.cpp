@@ -1,5 +1,5 @@
 // kestrovix-batch --evaluate on a made-up pair the size of MOT17's training set (seven
-// sequences of 525 to 1050 frames, about 21 people a frame: 110,000 ground-truth rows and
+// sequences of 525 to 1050 frames, about 25 people a frame: 110,000 ground-truth rows and
 // as many results), and on the same sequences ten times as long:
 //
 //   build/bench/bench_evaluation [repetitions, 5 by default]
@@ -24,11 +24,11 @@ const int sequenceLengths[] = {600, 1050, 837, 525, 654, 900, 750};
 
 // People walk across for 60 to 240 frames; a tracker finds 85 % of their boxes, a little
 // off, now and then under a new id, and adds boxes of its own.
-long long writePair(const QString &folder, int lengthFactor)
+std::pair<long long, long long> writePair(const QString &folder, int lengthFactor)
 {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> unit(0, 1);
-    long long rows = 0;
+    long long truthRows = 0, resultRows = 0;
     int sequenceNumber = 0;
     for (int length : sequenceLengths) {
         const QString name = QString("SEQ-%1").arg(++sequenceNumber, 2, 10, QChar('0'));
@@ -40,8 +40,8 @@ long long writePair(const QString &folder, int lengthFactor)
         seqinfo.write(QString("[Sequence]\nname=%1\nseqLength=%2\n").arg(name).arg(frames).toUtf8());
         QByteArray truth, results;
         int nextId = 1, nextTrack = 1;
-        // Started at a steady rate so that about 21 are in every frame.
-        for (int start = 1; start <= frames; start += 7) {
+        // Started at a steady rate so that about 25 are in every frame.
+        for (int start = 1; start <= frames; start += 6) {
             const int id = nextId++;
             int track = nextTrack++;
             const int lifetime = 60 + int(unit(random) * 180);
@@ -51,7 +51,7 @@ long long writePair(const QString &folder, int lengthFactor)
             for (int frame = start; frame < std::min(frames + 1, start + lifetime); ++frame, x += vx, y += vy) {
                 truth += QString("%1,%2,%3,%4,%5,%6,1,1,1\n").arg(frame).arg(id).arg(x, 0, 'f', 1).arg(y, 0, 'f', 1)
                              .arg(w, 0, 'f', 1).arg(h, 0, 'f', 1).toUtf8();
-                ++rows;
+                ++truthRows;
                 if (unit(random) < 0.003)
                     track = nextTrack++;
                 if (unit(random) < 0.85) {
@@ -60,21 +60,23 @@ long long writePair(const QString &folder, int lengthFactor)
                                    .arg(y + (unit(random) - 0.5) * 0.2 * h, 0, 'f', 1)
                                    .arg(w * (0.9 + 0.2 * unit(random)), 0, 'f', 1)
                                    .arg(h * (0.9 + 0.2 * unit(random)), 0, 'f', 1).toUtf8();
-                    ++rows;
+                    ++resultRows;
                 }
             }
         }
         for (int frame = 1; frame <= frames; ++frame)
-            if (unit(random) < 0.5)
+            if (unit(random) < 0.8) {
                 results += QString("%1,%2,%3,%4,40,96,1,-1,-1,-1\n").arg(frame).arg(1000000 + frame)
                                .arg(unit(random) * 1800, 0, 'f', 1).arg(unit(random) * 900, 0, 'f', 1).toUtf8();
+                ++resultRows;
+            }
         QFile truthFile(folder + "/gt/" + name + "/gt/gt.txt"), resultsFile(folder + "/results/" + name + ".txt");
         truthFile.open(QIODevice::WriteOnly);
         truthFile.write(truth);
         resultsFile.open(QIODevice::WriteOnly);
         resultsFile.write(results);
     }
-    return rows;
+    return {truthRows, resultRows};
 }
 
 double secondsToEvaluate(const QString &folder)
@@ -101,15 +103,17 @@ int main(int argc, char *argv[])
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     QTemporaryDir scratch;
     const QString small = scratch.filePath("x1"), large = scratch.filePath("x10");
-    const long long smallRows = writePair(small, 1), largeRows = writePair(large, 10);
+    const auto [smallTruth, smallResults] = writePair(small, 1);
+    const auto [largeTruth, largeResults] = writePair(large, 10);
     std::vector<double> smallTimes, largeTimes;
     for (int i = 0; i < repetitions; ++i) {
         smallTimes.push_back(secondsToEvaluate(small));
         largeTimes.push_back(secondsToEvaluate(large));
     }
     const double a = median(smallTimes), b = median(largeTimes);
-    std::printf("MOT17-train size:  %lld rows, median %.3f s\n", smallRows, a);
-    std::printf("ten times as long: %lld rows, median %.3f s\n", largeRows, b);
-    std::printf("rows %.2fx, time %.2fx (goal: at most 12x)\n", double(largeRows) / smallRows, b / a);
+    std::printf("MOT17-train size:  %lld ground-truth rows, %lld results, median %.3f s\n", smallTruth, smallResults, a);
+    std::printf("ten times as long: %lld ground-truth rows, %lld results, median %.3f s\n", largeTruth, largeResults, b);
+    std::printf("rows %.2fx, time %.2fx (goal: at most 12x)\n",
+                double(largeTruth + largeResults) / (smallTruth + smallResults), b / a);
     return 0;
 }
