@@ -50,7 +50,7 @@ QString fileProblem(const QString &path)
         return tr("it is a folder, not a video file, nor a sequence of numbered pictures");
     if (!file.isReadable())
         return tr("it cannot be read (permission denied)");
-    if (file.size() == 0)
+    if (file.isFile() && file.size() == 0)
         return tr("the file is empty");
     return QString();
 }

@@ -182,6 +182,15 @@ void EvaluationTest::pictureFoldersGiveTheRowsOfTheSameFramesInAVideo()
     QCOMPARE(media::fileLines(out + "/plain.boxes.csv"), rows);
     QCOMPARE(media::fileLines(out + "/MOT-01.boxes.csv"), rows);
 
+    // MOT Challenge pictures come as JPEG: every frame is read, at the rate seqinfo.ini gives.
+    const QString jpeg = scratch.filePath("pictures/MOT-02");
+    QVERIFY(QDir().mkpath(jpeg + "/img1"));
+    QVERIFY(writeLines(jpeg + "/seqinfo.ini", {"[Sequence]", "imDir=img1", "frameRate=7", "seqLength=20", "imExt=.jpg"}));
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(cv::imwrite(QString("%1/img1/%2.jpg").arg(jpeg).arg(i + 1, 6, 10, QChar('0')).toStdString(), frames[i]));
+    QCOMPARE(program::runBatch({"--out", out, jpeg}), 0);
+    QVERIFY(media::fileBytes(out + "/MOT-02.summary.json").contains("\"frames\": 20"));
+
     // A gap in the numbering, and a picture that cannot be read, are named.
     QVERIFY(QFile::remove(plain + "/frame30.png"));
     QVERIFY(writeLines(mot + "/img1/000030.png", {"not a picture"}));
