@@ -1,4 +1,5 @@
 #include "commandline.h"
+#include "imagesequence.h"
 #include "kestrovix.h"
 #include "sleepingthreadpool.h"
 #include "videoinput.h"
@@ -27,6 +28,7 @@ int main(int argc, char *argv[])
         cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
     runParallelLoopsOnSleepingThreads();
     QApplication a(argc, argv);
+    ImageSequence::findDecoders();
     Kestrovix w;
     w.show();
     if (commandLine.methodsGiven)

@@ -4,6 +4,7 @@
 #include "batchjob.h"
 #include "batchoptions.h"
 #include "console.h"
+#include "imagesequence.h"
 #include "interruption.h"
 #include "motevaluation.h"
 #include "progressboard.h"
@@ -80,6 +81,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("OPENCV_LOG_LEVEL"))
         cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
     runParallelLoopsOnSleepingThreads();
+    ImageSequence::findDecoders();
     catchInterruptions();
     ProgressBoard board(errorsGoToATerminal(), options.quiet);
 

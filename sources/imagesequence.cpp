@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QRegularExpression>
+#include <QImageReader>
 #include <QSettings>
 
 #include <opencv2/imgcodecs.hpp>
@@ -19,12 +19,24 @@ QString tr(const char *text)
     return QCoreApplication::translate("ImageSequence", text);
 }
 
-// "frame0012.png": the name before the number, the number, and the extension.
-const QRegularExpression &numberedPicture()
+// "frame0012.png": the name before the number, the number, and the extension; false for
+// any other name. (No regular expression: the console program's worker threads would
+// each keep one's JIT stack, whose end at the thread's exit MinGW's runtime crashes on.)
+bool splitNumberedPicture(const QString &name, QString *stem, qlonglong *number, QString *extension)
 {
-    static const QRegularExpression pattern("^(.*?)(\\d+)\\.(png|jpe?g|bmp|tiff?|webp|pgm|ppm|pnm)$",
-                                            QRegularExpression::CaseInsensitiveOption);
-    return pattern;
+    static const QStringList extensions = {"png", "jpg", "jpeg", "bmp", "tif", "tiff", "webp", "pgm", "ppm", "pnm"};
+    const int dot = name.lastIndexOf('.');
+    if (dot < 1 || !extensions.contains(name.mid(dot + 1).toLower()))
+        return false;
+    int digits = dot;
+    while (digits > 0 && name[digits - 1].isDigit() && name[digits - 1].unicode() < 128)
+        --digits;
+    if (digits == dot || dot - digits > 18)
+        return false;
+    *stem = name.left(digits);
+    *number = name.mid(digits, dot - digits).toLongLong();
+    *extension = name.mid(dot + 1).toLower();
+    return true;
 }
 
 // The largest run of pictures numbered alike in `folder`, in the order of their numbers.
@@ -33,11 +45,11 @@ QStringList numberedPictures(const QDir &folder, QString *problem)
 {
     std::map<QString, std::map<qlonglong, QString>> runs;  // name and extension → number → file
     for (const QString &name : folder.entryList(QDir::Files, QDir::Name)) {
-        const QRegularExpressionMatch match = numberedPicture().match(name);
-        if (!match.hasMatch())
+        QString stem, extension;
+        qlonglong number = 0;
+        if (!splitNumberedPicture(name, &stem, &number, &extension))
             continue;
-        std::map<qlonglong, QString> &run = runs[match.captured(1) + '*' + match.captured(3).toLower()];
-        const qlonglong number = match.captured(2).toLongLong();
+        std::map<qlonglong, QString> &run = runs[stem + '*' + extension];
         if (run.count(number)) {
             *problem = tr("%1 and %2 have the same number").arg(run[number], name);
             return {};
@@ -102,6 +114,11 @@ bool ImageSequence::readInfo(const QString &folder, Info *info)
     return true;
 }
 
+void ImageSequence::findDecoders()
+{
+    QImageReader::supportedImageFormats();
+}
+
 bool ImageSequence::isSequence(const QString &folder)
 {
     Info info;
@@ -109,7 +126,11 @@ bool ImageSequence::isSequence(const QString &folder)
         return true;
     const QStringList names = QDir(folder).entryList(QDir::Files);
     return std::any_of(names.begin(), names.end(),
-                       [](const QString &name) { return numberedPicture().match(name).hasMatch(); });
+                       [](const QString &name) {
+                           QString stem, extension;
+                           qlonglong number = 0;
+                           return splitNumberedPicture(name, &stem, &number, &extension);
+                       });
 }
 
 bool ImageSequence::openFolder(const QString &folder, QString *why)

@@ -28,6 +28,11 @@ public:
     };
     static bool readInfo(const QString &folder, Info *info);
 
+    // Looks for Qt's image plug-ins now. Call it on the main thread before other threads
+    // read pictures: the search leaves a regular expression's JIT stack on the thread
+    // that makes it, and MinGW's runtime crashes freeing that when a worker thread ends.
+    static void findDecoders();
+
     // Whether `folder` holds a sequence: a seqinfo.ini, or numbered pictures.
     static bool isSequence(const QString &folder);
 

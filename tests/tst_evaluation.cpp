@@ -194,16 +194,9 @@ void EvaluationTest::pictureFoldersGiveTheRowsOfTheSameFramesInAVideo()
     // A gap in the numbering, and a picture that cannot be read, are named.
     QVERIFY(QFile::remove(plain + "/frame30.png"));
     QVERIFY(writeLines(mot + "/img1/000030.png", {"not a picture"}));
-    // Under Wine the Windows program crashes when both fail at once (an open fault): one at a time there.
-    const std::vector<QStringList> runs = program::underWine() ? std::vector<QStringList>{{plain}, {mot}}
-                                                              : std::vector<QStringList>{{plain, mot}};
-    QByteArray said;
-    for (const QStringList &inputs : runs) {
-        QCOMPARE(program::runBatch(QStringList{"--force", "--out", out} + inputs, &errors), 1);
-        said += errors;
-    }
-    for (const char *problem : {"after frame29.png comes frame31.png", "000030.png is not a picture that can be read"})
-        QVERIFY2(said.contains(problem), said.constData());
+    QCOMPARE(program::runBatch({"--force", "--out", out, plain, mot}, &errors), 1);
+    for (const char *said : {"after frame29.png comes frame31.png", "000030.png is not a picture that can be read"})
+        QVERIFY2(errors.contains(said), errors.constData());
 }
 
 QTEST_GUILESS_MAIN(EvaluationTest)
