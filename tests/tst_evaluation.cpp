@@ -1,11 +1,13 @@
 // kestrovix-batch --evaluate on small hand-made sequences, whose figures were worked out
-// by hand as the MOT Challenge devkit and TrackEval define them; and folders of numbered
-// pictures played as videos are.
+// by hand as the MOT Challenge devkit and TrackEval define them, and on a run over real
+// footage; and folders of numbered pictures played as videos are.
 
 #include "media.h"
 #include "program.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -63,6 +65,7 @@ class EvaluationTest : public QObject
 private slots:
     void handMadeSequencesScoreAsTheReferences();
     void badSequencesAreNamedAndTheOthersScored();
+    void aRunOnRealFootageScoresAsItsRowsEvaluate();
     void pictureFoldersGiveTheRowsOfTheSameFramesInAVideo();
 
 private:
@@ -148,6 +151,31 @@ void EvaluationTest::badSequencesAreNamedAndTheOthersScored()
     QCOMPARE(int(table.size()), 2);
     QCOMPARE(table.at("good").at("HOTA"), 1.0);
     QCOMPARE(program::runBatch({"--evaluate", truth}), 2);
+}
+
+void EvaluationTest::aRunOnRealFootageScoresAsItsRowsEvaluate()
+{
+    const QString data = QStringLiteral(KESTROVIX_SHARED_DATA "/pets09-s2l1-dev");
+    if (!QFileInfo::exists(data + "/gt.txt"))
+        QSKIP("the PETS 2009 footage is not beside the project");
+    const QString out = scratch.filePath("pets");
+    QVERIFY(QDir().mkpath(out));
+    QByteArray errors;
+    QVERIFY2(program::runBatch({"--quiet", "--identities", "--min-area", "500", "--max-area", "20000", "--score",
+                                data + "/gt.txt", "--out", out, data + "/frames0001-0300.avi"},
+                               &errors, 180000) == 0,
+             errors.constData());
+    QFile summaryFile(out + "/frames0001-0300.summary.json");
+    QVERIFY(summaryFile.open(QIODevice::ReadOnly));
+    const QJsonObject score = QJsonDocument::fromJson(summaryFile.readAll()).object().value("score").toObject();
+    QCOMPARE(program::runBatch({"--evaluate", data + "/gt.txt", out + "/frames0001-0300.boxes.csv", "--out", out}), 0);
+    const auto table = readEvaluation(out + "/evaluation.csv");
+    QVERIFY(table.count("frames0001-0300.boxes"));
+    const std::map<QString, double> &row = table.at("frames0001-0300.boxes");
+    for (const auto &[key, column] : {std::pair<const char *, const char *>{"mota", "MOTA"}, {"idf1", "IDF1"}, {"hota", "HOTA"}})
+        QVERIFY2(score.contains(key) && std::abs(score.value(key).toDouble() - row.at(column)) < 1e-6, key);
+    // A run that finds anything at all on this footage is somewhere between the bounds.
+    QVERIFY(row.at("HOTA") > 0.05 && row.at("HOTA") < 1 && row.at("GT_IDs") == 10);
 }
 
 void EvaluationTest::pictureFoldersGiveTheRowsOfTheSameFramesInAVideo()
