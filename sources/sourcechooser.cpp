@@ -1,5 +1,7 @@
 #include "sourcechooser.h"
 
+#include "imagesequence.h"
+
 #include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -42,6 +44,9 @@ SourceChooser::SourceChooser(QMenuBar *menuBar, QWidget *window,
     QAction *open = file->addAction(tr("&Open Video…"));
     open->setShortcut(QKeySequence::Open);
     onTriggered(open, [this] { chooseFile(); });
+    QAction *openPictures = file->addAction(tr("Open &Pictures…"));
+    openPictures->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    onTriggered(openPictures, [this] { choosePictureFolder(); });
     onTriggered(file->addAction(tr("Open &Stream…")), [this] { chooseStream(); });
 
     cameraMenu = file->addMenu(tr("&Camera"));
@@ -62,6 +67,18 @@ void SourceChooser::chooseFile()
     const QString path = QFileDialog::getOpenFileName(
         window, tr("Open Video"), settings.value("lastFolder").toString(),
         tr("Videos (*.avi *.mp4 *.m4v *.mkv *.mov *.webm *.wmv *.flv *.mpg *.mpeg *.ts *.3gp *.ogv);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    settings.setValue("lastFolder", QFileInfo(path).absolutePath());
+    emit chosen(VideoSource::fromArgument(path));
+}
+
+void SourceChooser::choosePictureFolder()
+{
+    QSettings settings;
+    const QString path = QFileDialog::getExistingDirectory(
+        window, tr("Open Pictures: a folder of numbered pictures, or a MOT Challenge sequence"),
+        settings.value("lastFolder").toString());
     if (path.isEmpty())
         return;
     settings.setValue("lastFolder", QFileInfo(path).absolutePath());
@@ -156,7 +173,8 @@ bool SourceChooser::droppedSource(const QMimeData *mime, VideoSource *source)
     if (!mime->hasUrls())
         return false;
     for (const QUrl &url : mime->urls()) {
-        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile()) {
+        const QFileInfo dropped(url.toLocalFile());
+        if (url.isLocalFile() && (dropped.isFile() || (dropped.isDir() && ImageSequence::isSequence(dropped.filePath())))) {
             *source = VideoSource::fromArgument(url.toLocalFile());
             return true;
         }

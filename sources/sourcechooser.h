@@ -40,6 +40,7 @@ signals:
 
 private:
     void chooseFile();
+    void choosePictureFolder();
     void chooseStream();
     void chooseOtherCamera();
     void listCameras();

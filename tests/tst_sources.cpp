@@ -11,6 +11,7 @@
 #include "videosource.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMimeData>
@@ -22,6 +23,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <opencv2/imgcodecs.hpp>
 
 #include <unistd.h>
 
@@ -68,6 +71,7 @@ private slots:
     void initTestCase();
     void argumentIsAFileOrAStream_data();
     void argumentIsAFileOrAStream();
+    void droppedVideoIsChosenAndRemembered_data();
     void droppedVideoIsChosenAndRemembered();
     void manualRunOnAChosenVideoCountsItsOwnFramesAndEndsFull();
     void badSourceSaysWhatAndWhich_data();
@@ -109,10 +113,30 @@ void SourcesTest::argumentIsAFileOrAStream()
     QVERIFY(VideoSource::fromSetting(VideoSource::camera(2).toSetting()) == VideoSource::camera(2));
 }
 
+void SourcesTest::droppedVideoIsChosenAndRemembered_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("pictures");  // 0: a video file
+    QTest::addColumn<QString>("status");
+    QTest::newRow("video") << "dropped clip.avi" << 0 << "dropped clip.avi — 320×240, 25 fps, 240 frames";
+    QTest::newRow("folder of pictures") << "dropped pictures" << 12
+                                        << "dropped pictures — 320×240, 25 fps (assumed: no seqinfo.ini tells), 12 frames";
+}
+
 void SourcesTest::droppedVideoIsChosenAndRemembered()
 {
-    const QString path = scratch.filePath("dropped clip.avi");
-    QVERIFY(QFile::copy(media::resources() + "/bike.avi", path));
+    QFETCH(QString, name);
+    QFETCH(int, pictures);
+    QFETCH(QString, status);
+    const QString path = scratch.filePath(name);
+    if (pictures == 0) {
+        QVERIFY(QFile::copy(media::resources() + "/bike.avi", path));
+    } else {
+        QVERIFY(QDir().mkpath(path));
+        const std::vector<cv::Mat> frames = media::readAllFrames(media::resources() + "/bike.avi");
+        for (int i = 0; i < pictures; ++i)
+            QVERIFY(cv::imwrite(QString("%1/%2.png").arg(path).arg(i + 1, 4, 10, QChar('0')).toStdString(), frames[i]));
+    }
     Kestrovix w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -126,7 +150,7 @@ void SourcesTest::droppedVideoIsChosenAndRemembered()
     QApplication::sendEvent(&w, &drop);
 
     QCOMPARE(w.currentSource().location, path);
-    QCOMPARE(statusOf(w), QString("dropped clip.avi — 320×240, 25 fps, 240 frames"));
+    QCOMPARE(statusOf(w), status);
     // Another window, as after a new start, offers it among the recent sources.
     Kestrovix later;
     QCOMPARE(later.findChild<SourceChooser *>()->recentSources().value(0), path);
