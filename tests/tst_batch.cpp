@@ -64,12 +64,9 @@ void BatchTest::badInputsAreNamedAndTheOthersAreDone()
     QVERIFY(QDir().mkpath(out));
 
     QByteArray errors;
-    QElapsedTimer clock;
-    clock.start();
     QCOMPARE(program::runBatch({"--out", out, missing, notes, url, street}, &errors), 1);
-    // One give-up after 10 s, and the clip's run: not a second wait, on a loaded machine
-    // with the sanitizers either.
-    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+    // The silent server is given up on once, not asked again.
+    QCOMPARE(errors.count("no answer within"), 1);
     for (const QString &said : {missing + ": there is no such file", notes + ": it is not a video",
                                 url + ": no answer within 10 s"})
         QVERIFY2(errors.contains(said.toUtf8()), errors.constData());
