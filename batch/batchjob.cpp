@@ -120,7 +120,7 @@ bool BatchJob::mayBegin(QString *problem) const
     if (options.force)
         return true;
     QStringList there;
-    for (const char *suffix : {".boxes.csv", ".crossings.csv", ".summary.json", ".annotated.avi"})
+    for (const char *suffix : {".boxes.csv", ".crossings.csv", ".summary.json", ".annotated.avi", ".masks"})
         if (QFileInfo::exists(outputPath(suffix)))
             there << QDir::toNativeSeparators(outputPath(suffix));
     if (!there.isEmpty()) {
@@ -154,6 +154,8 @@ BatchJob::Outcome BatchJob::run(ProgressBoard &board)
         files.crossings = outputPath(".crossings.csv");
     if (options.record)
         files.video = outputPath(".annotated.avi");
+    if (options.masks)
+        files.masks = outputPath(".masks");
     files.groundTruth = options.run.groundTruth;
 
     const int row = board.add(baseName);
@@ -226,6 +228,8 @@ void BatchJob::writeSummary(Outcome outcome, int frames, double seconds, const s
         summary.insert("score", QJsonObject{{"mota", score->mota()},
                                             {"idf1", score->idf1()},
                                             {"hota", score->hota()},
+                                            {"recall", score->recall()},
+                                            {"precision", score->precision()},
                                             {"idSwitches", score->idSwitches},
                                             {"falsePositives", score->falsePositives},
                                             {"misses", score->misses}});

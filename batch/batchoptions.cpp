@@ -38,6 +38,8 @@ int readBatchOptions(const QStringList &arguments, BatchOptions *options)
     const QCommandLineOption jobs(
         "jobs", tr("Work on N inputs at once (default: %1, as the cores allow).").arg(QThread::idealThreadCount()), "N");
     const QCommandLineOption record("record", tr("Also keep NAME.annotated.avi, every frame with its boxes."));
+    const QCommandLineOption masks("masks", tr("Also keep NAME.masks/, the detector's foreground mask of every frame,\n"
+                                               "bin000001.png, …: 0 where nothing moves, 255 where something does."));
     const QCommandLineOption force("force", tr("Overwrite results that are there already."));
     const QCommandLineOption quiet("quiet", tr("Print nothing but errors."));
     const QCommandLineOption summarize(
@@ -47,7 +49,7 @@ int readBatchOptions(const QStringList &arguments, BatchOptions *options)
                        "does (HOTA, CLEAR MOT, identities), print a table, and with --out keep\n"
                        "DIR/evaluation.csv; do nothing else. GT and RESULTS are two files, or two folders\n"
                        "laid out as GT/SEQUENCE/gt/gt.txt and RESULTS/SEQUENCE.txt."));
-    parser.addOptions({track, out, jobs, record, force, quiet, summarize, evaluate});
+    parser.addOptions({track, out, jobs, record, masks, force, quiet, summarize, evaluate});
     parser.addPositionalArgument(
         "VIDEO", tr("Video files, folders of numbered pictures, or streams' URLs (rtsp://, http://, …)."),
         "VIDEO|FOLDER|URL...");
@@ -99,6 +101,7 @@ int readBatchOptions(const QStringList &arguments, BatchOptions *options)
     }
     options->record = parser.isSet(record);
     options->force = parser.isSet(force);
+    options->masks = parser.isSet(masks);
     options->quiet = parser.isSet(quiet);
     options->inputs = parser.positionalArguments();
     if (options->inputs.isEmpty())

@@ -19,6 +19,7 @@ struct BatchOptions
     QString outDirectory; // empty: beside each video
     int jobs = 1;         // inputs at once
     bool record = false;
+    bool masks = false;   // NAME.masks/, a PNG a frame
     bool force = false;
     bool quiet = false;
     QString summarize;    // --summarize DIR: merge the summaries there instead

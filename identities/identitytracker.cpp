@@ -2,6 +2,8 @@
 
 #include "assignment.h"
 
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +11,10 @@ namespace {
 
 // Cheaper than any match on overlap, dearer than none.
 constexpr double forbidden = 1e9;
+// A track without a box follows the moving pixels while they cover this much of its
+// prediction, and move it by less than this part of its size a frame.
+constexpr double leastMovingShare = 0.2;
+constexpr double longestStep = 0.15;
 
 double overlap(const cv::Rect &a, const cv::Rect &b)
 {
@@ -20,6 +26,13 @@ double overlap(const cv::Rect &a, const cv::Rect &b)
 double coverage(const cv::Rect &outer, const cv::Rect &inner)
 {
     return inner.area() > 0 ? double((outer & inner).area()) / inner.area() : 0;
+}
+
+// How much of `box` the mask of moving pixels covers.
+double movingShare(const cv::Mat &moving, const cv::Rect &box)
+{
+    const cv::Rect inside = box & cv::Rect(0, 0, moving.cols, moving.rows);
+    return inside.empty() ? 0 : double(cv::countNonZero(moving(inside))) / box.area();
 }
 
 cv::Point centreOf(const cv::Rect &box)
@@ -80,7 +93,8 @@ double IdentityTracker::matchCost(const Track &track, const cv::Rect &box) const
     return forbidden;
 }
 
-std::vector<IdentifiedObject> IdentityTracker::update(const std::vector<cv::Rect> &boxes)
+std::vector<IdentifiedObject> IdentityTracker::update(const std::vector<cv::Rect> &boxes, const cv::Mat &moving,
+                                                      const std::vector<int> &classes)
 {
     ++frame;
     for (Track &track : tracks)
@@ -144,11 +158,28 @@ std::vector<IdentifiedObject> IdentityTracker::update(const std::vector<cv::Rect
             if (track.id == 0 || (!merged[t] && ++track.framesUnmatched > parameters.framesKeptUnmatched))
                 continue;
         }
-        if (track.id > 0 && (matched || merged[t])) {
+        // A person half hidden behind something is missed by a detector of people, but
+        // still moves: the track follows the moving pixels under its prediction, a step
+        // at most as long as a fraction of its size at a time.
+        bool stillMoving = false;
+        if (!matched && !merged[t] && !moving.empty() && movingShare(moving, box) >= leastMovingShare) {
+            const cv::Rect inside = box & cv::Rect(0, 0, moving.cols, moving.rows);
+            const cv::Moments pixels = cv::moments(moving(inside), true);
+            const cv::Point2d step(inside.x + pixels.m10 / pixels.m00 - (box.x + box.width / 2.0),
+                                   inside.y + pixels.m01 / pixels.m00 - (box.y + box.height / 2.0));
+            if (std::abs(step.x) < longestStep * box.width && std::abs(step.y) < longestStep * box.height) {
+                box.x += static_cast<int>(std::lround(step.x));
+                box.y += static_cast<int>(std::lround(step.y));
+                const cv::Point centre = centreOf(box);
+                track.filter.correct((cv::Mat_<float>(4, 1) << centre.x, centre.y, box.width, box.height));
+                stillMoving = true;
+            }
+        }
+        if (track.id > 0 && (matched || merged[t] || stillMoving)) {
             track.trail.emplace_back(frame, centreOf(box));
             while (track.trail.front().first <= frame - trailFrames)
                 track.trail.pop_front();
-            IdentifiedObject object{track.id, box, {}};
+            IdentifiedObject object{track.id, box, {}, track.classId};
             for (const auto &point : track.trail)
                 object.trail.push_back(point.second);
             shown.push_back(object);
@@ -161,11 +192,12 @@ std::vector<IdentifiedObject> IdentityTracker::update(const std::vector<cv::Rect
             continue;
         kept.push_back(startTrack(boxes[b]));
         Track &track = kept.back();
+        track.classId = b < classes.size() ? classes[b] : 0;
         track.matchesInARow = 1;
         if (parameters.framesToConfirm <= 1) {
             track.id = ++lastId;
             track.trail.emplace_back(frame, centreOf(boxes[b]));
-            shown.push_back({track.id, boxes[b], {centreOf(boxes[b])}});
+            shown.push_back({track.id, boxes[b], {centreOf(boxes[b])}, track.classId});
         }
     }
     tracks = std::move(kept);

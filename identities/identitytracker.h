@@ -15,6 +15,7 @@ struct IdentifiedObject
     int id;                          // 1, 2, …, never given twice in a run
     cv::Rect box;
     std::vector<cv::Point> trail;    // its centres over the last two seconds, the oldest first
+    int classId = 0;                 // of the box that started it
 };
 
 // Gives the boxes found in each frame identities that last. Every object is a track
@@ -30,14 +31,19 @@ class IdentityTracker
 public:
     IdentityTracker(const TrackParameters &parameters, double fps);
 
-    // The boxes found in the next frame; returns the objects shown in it.
-    std::vector<IdentifiedObject> update(const std::vector<cv::Rect> &boxes);
+    // The boxes found in the next frame; returns the objects shown in it. With `moving`, the
+    // frame's mask of moving pixels, a track that finds no box goes on along its prediction
+    // for a while where the mask shows it still moving.
+    // Each box may have a class, which its object keeps.
+    std::vector<IdentifiedObject> update(const std::vector<cv::Rect> &boxes, const cv::Mat &moving = cv::Mat(),
+                                         const std::vector<int> &classes = {});
 
 private:
     struct Track
     {
         cv::KalmanFilter filter;
         int id = 0;                // 0 until it is confirmed
+        int classId = 0;
         int matchesInARow = 0;
         int framesUnmatched = 0;
         cv::Rect predicted;

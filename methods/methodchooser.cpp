@@ -18,6 +18,9 @@ MethodChooser::MethodChooser(QMenuBar *menuBar, QStatusBar *statusBar, QWidget *
 {
     QMenu *menu = menuBar->addMenu(tr("&Recognition"));
     detectors = addMethods(menu->addMenu(tr("&Detector")), detectorNames(), &MethodChoice::detector);
+    // What each finds, in the status bar as the menu passes over it.
+    for (QAction *action : detectors->actions())
+        action->setStatusTip(detectorDescription(action->data().toString()));
     trackers = addMethods(menu->addMenu(tr("&Tracker")), trackerNames(), &MethodChoice::tracker);
     QAction *band = menu->addAction(tr("Size &Band…"));
     connect(band, &QAction::triggered, this, [this, outsideHighGui] { outsideHighGui([this] { chooseSizeBand(); }); });

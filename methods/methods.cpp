@@ -1,6 +1,8 @@
 #include "methods.h"
 
+#include "foregroundchain.h"
 #include "mog2model.h"
+#include "peopledetector.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -17,18 +19,57 @@ struct Method
     const char *displayName;
 };
 
-const Method detectors[] = {{"mog2", "MOG2"}, {"knn", "KNN"}, {"mog", "MOG"},  {"gmg", "GMG"},
-                            {"cnt", "CNT"},   {"gsoc", "GSOC"}, {"lsbp", "LSBP"}};
+// The automatic recognition's detectors: a new one is a class and a line here.
+struct DetectorMethod
+{
+    const char *name;
+    const char *displayName;
+    const char *finds;  // a line for the status bar
+    std::unique_ptr<Detector> (*create)(const QString &name, const SizeBand &band);
+};
+
+std::unique_ptr<Detector> foregroundChain(const QString &name, const SizeBand &band)
+{
+    return std::make_unique<ForegroundChain>(createDetector(name), band);
+}
+
+template <class Kind>
+std::unique_ptr<Detector> bandless(const QString &, const SizeBand &)
+{
+    return std::make_unique<Kind>();
+}
+
+const DetectorMethod detectors[] = {
+    {"mog2", "MOG2", QT_TRANSLATE_NOOP("Detectors", "Moving objects in the size band, by MOG2"), foregroundChain},
+    {"knn", "KNN", QT_TRANSLATE_NOOP("Detectors", "Moving objects in the size band, by KNN"), foregroundChain},
+    {"mog", "MOG", QT_TRANSLATE_NOOP("Detectors", "Moving objects in the size band, by MOG"), foregroundChain},
+    {"gmg", "GMG", QT_TRANSLATE_NOOP("Detectors", "Moving objects in the size band, by GMG"), foregroundChain},
+    {"cnt", "CNT", QT_TRANSLATE_NOOP("Detectors", "Moving objects in the size band, by CNT"), foregroundChain},
+    {"gsoc", "GSOC", QT_TRANSLATE_NOOP("Detectors", "Moving objects in the size band, by GSOC"), foregroundChain},
+    {"lsbp", "LSBP", QT_TRANSLATE_NOOP("Detectors", "Moving objects in the size band, by LSBP"), foregroundChain},
+    {"motion", "Motion",
+     QT_TRANSLATE_NOOP("Detectors", "Every moving object of any size, its shadow left out"), bandless<MotionDetector>},
+    {"people", "People",
+     QT_TRANSLATE_NOOP("Detectors", "Moving people, one box a person, found by their shape"), bandless<PeopleDetector>},
+};
 const Method trackers[] = {{"csrt", "CSRT"},   {"kcf", "KCF"},           {"mil", "MIL"},    {"mosse", "MOSSE"},
                            {"medianflow", "MedianFlow"}, {"boosting", "Boosting"}, {"tld", "TLD"}};
 
-template <size_t count>
-QStringList namesOf(const Method (&methods)[count])
+template <class Entry, size_t count>
+QStringList namesOf(const Entry (&methods)[count])
 {
     QStringList names;
-    for (const Method &method : methods)
+    for (const Entry &method : methods)
         names << method.name;
     return names;
+}
+
+const DetectorMethod *detectorNamed(const QString &name)
+{
+    for (const DetectorMethod &known : detectors)
+        if (name == known.name)
+            return &known;
+    return nullptr;
 }
 
 } // namespace
@@ -45,9 +86,8 @@ QStringList trackerNames()
 
 QString displayName(const QString &method)
 {
-    for (const Method &known : detectors)
-        if (method == known.name)
-            return known.displayName;
+    if (const DetectorMethod *known = detectorNamed(method))
+        return known->displayName;
     for (const Method &known : trackers)
         if (method == known.name)
             return known.displayName;
@@ -82,6 +122,18 @@ cv::Ptr<cv::BackgroundSubtractor> createDetector(const QString &name)
     if (name == "lsbp")
         return bg::createBackgroundSubtractorLSBP();
     return nullptr;
+}
+
+std::unique_ptr<Detector> createObjectDetector(const QString &name, const SizeBand &band)
+{
+    const DetectorMethod *known = detectorNamed(name);
+    return known ? known->create(name, band) : nullptr;
+}
+
+QString detectorDescription(const QString &name)
+{
+    const DetectorMethod *known = detectorNamed(name);
+    return known ? QCoreApplication::translate("Detectors", known->finds) : QString();
 }
 
 cv::Ptr<cv::Tracker> createTracker(const QString &name)

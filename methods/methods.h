@@ -1,6 +1,7 @@
 #ifndef METHODS_H
 #define METHODS_H
 
+#include "detector.h"
 #include "sizeband.h"
 #include "trackparameters.h"
 
@@ -9,6 +10,8 @@
 
 #include <opencv2/video/background_segm.hpp>
 #include <opencv2/video/tracking.hpp>
+
+#include <memory>
 
 // The methods the recognitions can use, by their lower-case names ("mog2", "csrt"),
 // as the command line and the settings name them.
@@ -21,10 +24,15 @@ QString displayName(const QString &method);
 // history of 500 frames, a variance threshold of 16 and no shadow detection.
 cv::Ptr<cv::BackgroundSubtractorMOG2> createMovingObjectModel();
 
-// A background model for the automatic recognition, with OpenCV's defaults for the
-// method but no shadow detection; MOG2 exactly as the recognition always had it.
-// Null for a name not in detectorNames().
+// The background model of a detector that boxes moving objects in the size band, with
+// OpenCV's defaults for the method but no shadow detection; MOG2 exactly as the
+// recognition always had it. Null for a detector without one ("motion", "people").
 cv::Ptr<cv::BackgroundSubtractor> createDetector(const QString &name);
+// The automatic recognition's detector by its name in detectorNames(), with the size band
+// for those that use one. Null for another name.
+std::unique_ptr<Detector> createObjectDetector(const QString &name, const SizeBand &band);
+// What that detector finds, in a line.
+QString detectorDescription(const QString &name);
 // A tracker for the manual recognition with OpenCV's defaults; the legacy ones brought
 // to the current interface. Null for a name not in trackerNames().
 cv::Ptr<cv::Tracker> createTracker(const QString &name);

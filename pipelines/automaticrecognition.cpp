@@ -38,16 +38,16 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
     };
 
     cv::Mat frame;
-    cv::Mat foreground;
+    LearntFrame learnt;
     int number = 0;  // the source's number of `frame`
     // A method or a band chosen during the run applies from the next run.
-    cv::Ptr<cv::BackgroundSubtractor> ptrMOG = createDetector(methods.detector);
-    const SizeBand band = methods.band;
+    std::unique_ptr<Detector> detector = createObjectDetector(methods.detector, methods.band);
     std::unique_ptr<IdentityTracker> identities;
     LineCounter counter;
     cv::Mat lookAt;  // where the regions let objects be detected
     int regionsVersion = -1;
     std::vector<cv::Rect> found;
+    std::vector<int> classes;  // of what was found
     std::vector<IdentifiedObject> objects;
     // Lines and regions that do not fit the video are said once, and left out.
     const SceneAnalysis none;
@@ -57,7 +57,7 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
     // read and learnt while this one is worked on.
     const bool learnAhead = capture.readsAhead();
     cv::Mat nextFrame;
-    cv::Mat nextForeground;
+    LearntFrame nextLearnt;
     int nextNumber = 0;
     bool nextIsLearnt = false;
     bool lastFrame = false;  // the source has no frame after this one
@@ -66,7 +66,7 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
     auto readNext = [&] {
         if (capture.read(nextFrame, keepWaiting)) {
             nextNumber = capture.framesRead();
-            learner.learn(*ptrMOG, nextFrame, nextForeground);
+            learner.learn(*detector, nextFrame, nextLearnt);
             nextIsLearnt = true;
         } else {
             lastFrame = true;
@@ -82,14 +82,14 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
             if (nextIsLearnt) {
                 learner.wait();
                 cv::swap(frame, nextFrame);
-                cv::swap(foreground, nextForeground);
+                std::swap(learnt, nextLearnt);
                 number = nextNumber;
                 nextIsLearnt = false;
             } else {
                 if (!capture.read(frame, keepWaiting))
                     return finish(!gaveUpWaiting && capture.error().isEmpty());
                 number = capture.framesRead();
-                learnForeground(frame, *ptrMOG, foreground);
+                detector->learn(frame, learnt);
             }
             if (learnAhead)
                 readNext();
@@ -103,12 +103,18 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
                 lookAt = asked->detectionMask(frame.size());
                 regionsVersion = analysis.version();
             }
-            found = findObjectsInForeground(foreground, band, lookAt);
+            found.clear();
+            classes.clear();
+            for (const Detection &detection : detector->detect(learnt, lookAt)) {
+                found.push_back(detection.box);
+                classes.push_back(detection.classId);
+            }
+            results.maskLearnt(number, learnt.mask);
             // Lines count the objects they follow: a line drawn during the run turns identities on.
             if (!identities && (methods.identities || !asked->lines().empty()))
                 identities = std::make_unique<IdentityTracker>(methods.tracks, capture.description().fps);
             if (identities) {
-                objects = identities->update(found);
+                objects = identities->update(found, detector->missesWhatStillMoves() ? learnt.mask : cv::Mat(), classes);
                 for (const Crossing &crossing : counter.update(asked->lines(), objects))
                     results.crossed(number, crossing.line + 1, crossing.track, crossing.direction);
             }
@@ -120,14 +126,16 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
             for (const IdentifiedObject &object : objects) {
                 recognised.boxes.push_back(object.box);
                 recognised.ids.push_back(object.id);
+                recognised.classes.push_back(object.classId);
             }
         } else {
             recognised.boxes = found;
             recognised.ids.assign(found.size(), RunResults::noIdentity);
+            recognised.classes = classes;
         }
         if (pictures) {
             if (methods.maskView)
-                cv::cvtColor(foreground, recognised.shown, cv::COLOR_GRAY2BGR);
+                cv::cvtColor(learnt.mask, recognised.shown, cv::COLOR_GRAY2BGR);
             else
                 recognised.shown = frame.clone();
             if (!asked->isEmpty())
@@ -139,7 +147,8 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
         }
         recognised.counts = counter.counts();
         if (!again)
-            results.frameShown(recognised.number, recognised.shown, recognised.boxes, recognised.ids);
+            results.frameShown(recognised.number, recognised.shown, recognised.boxes, recognised.ids,
+                               recognised.classes);
 
         answer = sink.frameDone(recognised);
         if (answer.action == SinkAnswer::Stop)
@@ -152,7 +161,7 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
                 nextIsLearnt = false;
                 lastFrame = false;
                 // From there, the scene is learnt anew and the objects numbered on.
-                ptrMOG = createDetector(methods.detector);
+                detector = createObjectDetector(methods.detector, methods.band);
                 if (identities)
                     identities = std::make_unique<IdentityTracker>(methods.tracks, capture.description().fps);
                 counter.forgetObjects();
@@ -170,38 +179,11 @@ std::vector<cv::Rect> findMovingObjects(const cv::Mat &frame, cv::BackgroundSubt
     return findObjectsInForeground(foreground, band, lookAt);
 }
 
-std::vector<cv::Rect> findObjectsInForeground(cv::Mat &foreground, const SizeBand &band, const cv::Mat &lookAt)
-{
-    // What lies in an ignored region, or outside the watched ones, makes no blob.
-    if (!lookAt.empty())
-        cv::bitwise_and(foreground, lookAt, foreground);
-
-    return findMiddlingContours(foreground, band);
-}
-
 std::vector<cv::Rect> markMovingObjects(const cv::Mat &frame, cv::BackgroundSubtractor &ptrMOG,
                                         cv::Mat &foreground, cv::Mat &result, const SizeBand &band)
 {
     const std::vector<cv::Rect> boxes = findMovingObjects(frame, ptrMOG, foreground, band);
     drawBoxes(result, boxes);
-    return boxes;
-}
-
-std::vector<cv::Rect> findMiddlingContours(const cv::Mat &mask, const SizeBand &band)
-{
-    std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE, cv::Point(0, 0));
-
-    std::vector<cv::Rect> boxes;
-    std::vector<cv::Point> hull;
-    for (size_t i = 0; i < contours.size(); ++i) {
-        // Judge the size by the hull, so that a ragged outline counts as the object it encloses,
-        // but box the contour itself.
-        cv::convexHull(contours[i], hull, false, true);
-        const double area = cv::contourArea(hull, false);
-        if (band.admits(area))
-            boxes.push_back(cv::boundingRect(contours[i]));
-    }
     return boxes;
 }
 

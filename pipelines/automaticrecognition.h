@@ -4,6 +4,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/video/background_segm.hpp>
 
+#include "foregroundchain.h"
 #include "identitytracker.h"
 #include "methods.h"
 #include "recognitionsink.h"
@@ -29,17 +30,11 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
 // box around every moving object whose size is in `band`.
 std::vector<cv::Rect> findMovingObjects(const cv::Mat &frame, cv::BackgroundSubtractor &ptrMOG, cv::Mat &foreground,
                                         const SizeBand &band = SizeBand(), const cv::Mat &lookAt = cv::Mat());
-// Its second half, on the mask learnForeground leaves: the boxes of its objects.
-std::vector<cv::Rect> findObjectsInForeground(cv::Mat &foreground, const SizeBand &band = SizeBand(),
-                                              const cv::Mat &lookAt = cv::Mat());
 // The same, drawing each box in green on `result`.
 std::vector<cv::Rect> markMovingObjects(const cv::Mat &frame, cv::BackgroundSubtractor &ptrMOG,
                                         cv::Mat &foreground, cv::Mat &result, const SizeBand &band = SizeBand());
 
-// The last stage of the above on its own: the boxes of the outer contours of the
-// binary `mask` whose convex hull's area is in `band`...
-std::vector<cv::Rect> findMiddlingContours(const cv::Mat &mask, const SizeBand &band = SizeBand());
-// ...and the same, drawn in green on `result`.
+// The boxes of findMiddlingContours, drawn in green on `result`.
 std::vector<cv::Rect> boxMiddlingContours(const cv::Mat &mask, cv::Mat &result, const SizeBand &band = SizeBand());
 
 // The boxes drawn on the foreground mask, as the mask view shows them.

@@ -17,6 +17,7 @@ struct RecognisedFrame
     cv::Mat shown;                // the frame with its boxes drawn (or the mask view), the sink's to keep
     std::vector<cv::Rect> boxes;  // the boxes drawn, as the rows saved for it
     std::vector<int> ids;         // each box's id in those rows: its object's number, or -1
+    std::vector<int> classes;     // each box's class, where the detector tells (1: a pedestrian), or 0
     std::vector<LineCount> counts;  // so far, at each counting line
 };
 

@@ -1,6 +1,10 @@
 #include "runresults.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QSaveFile>
+
+#include <opencv2/imgcodecs.hpp>
 
 namespace {
 
@@ -38,6 +42,10 @@ RunResults::RunResults(const ResultFiles &files, double fps, const std::function
             report(QCoreApplication::translate("RunResults", "Cannot write the crossings to %1: %2.")
                        .arg(files.crossings, crossings.errorString()));
     }
+    // Masks of an earlier run would mix with this one's.
+    if (!files.masks.isEmpty())
+        for (const QString &old : QDir(files.masks).entryList({"bin*.png"}, QDir::Files))
+            QFile::remove(QDir(files.masks).filePath(old));
     if (files.boxes.isEmpty())
         return;
     boxes.setFileName(files.boxes);
@@ -69,11 +77,11 @@ void RunResults::frameShown(int frame, const cv::Mat &shown, const std::vector<c
 }
 
 void RunResults::frameShown(int frame, const cv::Mat &shown, const std::vector<cv::Rect> &boxes,
-                            const std::vector<int> &ids)
+                            const std::vector<int> &ids, const std::vector<int> &classes)
 {
     if (finished)
         return;
-    writeRows(frame, boxes, ids);
+    writeRows(frame, boxes, ids, classes);
     if (scoring)
         for (size_t i = 0; i < boxes.size(); ++i)
             rows.push_back({frame, ids[i], cv::Rect2d(boxes[i])});
@@ -88,20 +96,46 @@ void RunResults::frameShown(int frame, const cv::Mat &shown, const std::vector<c
     recorder.add(shown);
 }
 
-void RunResults::writeRows(int frame, const std::vector<cv::Rect> &rects, const std::vector<int> &ids)
+void RunResults::maskLearnt(int frame, const cv::Mat &mask)
+{
+    if (finished || files.masks.isEmpty() || masksFailed || mask.empty())
+        return;
+    const QString path = QDir(files.masks).filePath(QString("bin%1.png").arg(frame, 6, 10, QChar('0')));
+    std::vector<uchar> png;
+    QSaveFile file(path);
+    QString problem;
+    if (!QDir().mkpath(files.masks))
+        problem = QCoreApplication::translate("RunResults", "cannot make the folder");
+    else if (!cv::imencode(".png", mask, png))
+        problem = QCoreApplication::translate("RunResults", "cannot encode the mask");
+    else if (!file.open(QIODevice::WriteOnly)
+             || file.write(reinterpret_cast<const char *>(png.data()), qint64(png.size())) != qint64(png.size())
+             || !file.commit())
+        problem = file.errorString();
+    if (problem.isEmpty())
+        return;
+    masksFailed = true;
+    report(QCoreApplication::translate("RunResults", "Cannot write the masks to %1: %2.").arg(path, problem));
+}
+
+void RunResults::writeRows(int frame, const std::vector<cv::Rect> &rects, const std::vector<int> &ids,
+                           const std::vector<int> &classes)
 {
     if (!boxes.isOpen() || rects.empty())
         return;
     QByteArray lines;
-    for (size_t i = 0; i < rects.size(); ++i)
-        lines += QString("%1,%2,%3,%4,%5,%6,1,-1,-1,-1\n")
+    for (size_t i = 0; i < rects.size(); ++i) {
+        const int classId = i < classes.size() ? classes[i] : 0;
+        lines += QString("%1,%2,%3,%4,%5,%6,1,%7,-1,-1\n")
                      .arg(frame)
                      .arg(ids[i])
                      .arg(rects[i].x)
                      .arg(rects[i].y)
                      .arg(rects[i].width)
                      .arg(rects[i].height)
+                     .arg(classId > 0 ? classId : -1)
                      .toLatin1();
+    }
     // Handed to the system at once: a run that ends any way keeps what it showed.
     if (boxes.write(lines) != lines.size() || !boxes.flush()) {
         report(QCoreApplication::translate("RunResults", "Cannot write the boxes to %1: %2.")

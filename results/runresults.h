@@ -19,6 +19,7 @@ struct ResultFiles
     QString video;  // the frames shown, with their boxes
     QString groundTruth = QString();  // a MOT Challenge file the boxes are scored against
     QString crossings = QString();    // the crossings of the counting lines, a row each
+    QString masks = QString();        // a folder for the foreground masks, a PNG a frame
 };
 
 // One run's results, written as the run goes: a row of the CSV file for every box,
@@ -42,9 +43,14 @@ public:
     RunResults &operator=(const RunResults &) = delete;
 
     // The frame numbered `frame` (from 1) has been shown as `shown`, with `boxes` on
-    // it, each with its id.
-    void frameShown(int frame, const cv::Mat &shown, const std::vector<cv::Rect> &boxes, const std::vector<int> &ids);
+    // it, each with its id and, where given and not 0, its class (as the MOT Challenge
+    // numbers them, in the row's eighth field).
+    void frameShown(int frame, const cv::Mat &shown, const std::vector<cv::Rect> &boxes, const std::vector<int> &ids,
+                    const std::vector<int> &classes = {});
     void frameShown(int frame, const cv::Mat &shown, const std::vector<cv::Rect> &boxes, int id);
+    // The foreground mask of frame `frame`, 0 and 255: saved as "bin000001.png", … in the
+    // masks folder, made if need be.
+    void maskLearnt(int frame, const cv::Mat &mask);
     // The object numbered `track` crossed line `line` (from 1) in `frame`, to the line's
     // right (+1) or left (−1): a row "frame,line,track,direction".
     void crossed(int frame, int line, int track, int direction);
@@ -55,7 +61,8 @@ public:
     MotScore score() const { return runScore; }
 
 private:
-    void writeRows(int frame, const std::vector<cv::Rect> &boxes, const std::vector<int> &ids);
+    void writeRows(int frame, const std::vector<cv::Rect> &boxes, const std::vector<int> &ids,
+                   const std::vector<int> &classes);
 
     ResultFiles files;
     double fps;
@@ -64,6 +71,7 @@ private:
     QFile crossings;
     VideoRecorder recorder;
     bool recordingFailed = false;
+    bool masksFailed = false;
     bool finished = false;
     bool scoring = false;
     std::vector<MotBox> truth;

@@ -67,6 +67,8 @@ private slots:
     void badSequencesAreNamedAndTheOthersScored();
     void aRunOnRealFootageScoresAsItsRowsEvaluate();
     void pictureFoldersGiveTheRowsOfTheSameFramesInAVideo();
+    void detectorsFindThePeopleInRealFootage_data();
+    void detectorsFindThePeopleInRealFootage();
 
 private:
     QTemporaryDir scratch;
@@ -225,6 +227,81 @@ void EvaluationTest::pictureFoldersGiveTheRowsOfTheSameFramesInAVideo()
     QCOMPARE(program::runBatch({"--force", "--out", out, plain, mot}, &errors), 1);
     for (const char *said : {"after frame29.png comes frame31.png", "000030.png is not a picture that can be read"})
         QVERIFY2(errors.contains(said), errors.constData());
+}
+
+void EvaluationTest::detectorsFindThePeopleInRealFootage_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("classField");  // of every row
+    // Least figures; a thirty-line OpenCV loop (MOG2 with shadows, HOG around the blobs)
+    // finds people with recall 0.69 and precision 0.86, and under SORT scores MOTA 0.52,
+    // IDF1 0.39, HOTA 0.29.
+    QTest::addColumn<QVariantMap>("least");
+    QTest::newRow("people, identities") << QStringList{"--detector", "people", "--identities"} << "1"
+                                        << QVariantMap{{"MOTA", 0.68}, {"IDF1", 0.72}, {"HOTA", 0.52}};
+    QTest::newRow("people") << QStringList{"--detector", "people"} << "1"
+                            << QVariantMap{{"recall", 0.73}, {"precision", 0.93}};
+    QTest::newRow("motion, masks") << QStringList{"--detector", "motion", "--masks"} << "-1"
+                                   << QVariantMap{{"recall", 0.6}, {"precision", 0.6}};
+}
+
+void EvaluationTest::detectorsFindThePeopleInRealFootage()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, classField);
+    QFETCH(QVariantMap, least);
+    const QString data = QStringLiteral(KESTROVIX_SHARED_DATA "/pets09-s2l1-dev");
+    if (!QFileInfo::exists(data + "/gt.txt"))
+        QSKIP("the PETS 2009 footage is not beside the project");
+    const QString out = scratch.filePath("detectors/" + QString(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(out));
+    QByteArray errors;
+    QVERIFY2(program::runBatch(QStringList{"--quiet", "--score", data + "/gt.txt", "--out", out} << options
+                                   << data + "/frames0001-0300.avi",
+                               &errors, 300000) == 0,
+             errors.constData());
+    const QStringList rows = media::fileLines(out + "/frames0001-0300.boxes.csv");
+    QVERIFY(rows.size() > 1000);
+    for (const QString &row : rows)
+        QVERIFY2(row.section(',', 7, 7) == classField, qPrintable(row));
+
+    std::map<QString, double> figures;
+    const QJsonObject score =
+        QJsonDocument::fromJson(media::fileBytes(out + "/frames0001-0300.summary.json")).object().value("score").toObject();
+    for (const QString &key : score.keys())
+        figures[key] = score.value(key).toDouble();
+    if (options.contains("--identities")) {
+        QCOMPARE(program::runBatch({"--evaluate", data + "/gt.txt", out + "/frames0001-0300.boxes.csv", "--out", out}), 0);
+        figures = readEvaluation(out + "/evaluation.csv").at("frames0001-0300.boxes");
+    }
+    for (auto it = least.cbegin(); it != least.cend(); ++it)
+        QVERIFY2(figures[it.key()] >= it.value().toDouble(),
+                 qPrintable(QString("%1 %2 < %3").arg(it.key()).arg(figures[it.key()]).arg(it.value().toDouble())));
+
+    if (!options.contains("--masks"))
+        return;
+    // A mask a frame, 0 or 255, whose moving pixels are mostly on the people the ground
+    // truth has there.
+    std::map<int, std::vector<cv::Rect>> people;
+    for (const QString &line : media::fileLines(data + "/gt.txt")) {
+        const QStringList field = line.split(',');
+        people[field[0].toInt()].push_back(cv::Rect(field[2].toDouble(), field[3].toDouble(), field[4].toDouble(),
+                                                    field[5].toDouble()));
+    }
+    double moving = 0, onPeople = 0;
+    for (int frame = 1; frame <= 300; ++frame) {
+        const cv::Mat mask = cv::imread(QString("%1/frames0001-0300.masks/bin%2.png").arg(out).arg(frame, 6, 10, QChar('0')).toStdString(),
+                                        cv::IMREAD_UNCHANGED);
+        QVERIFY2(mask.type() == CV_8UC1 && mask.size() == cv::Size(768, 576), qPrintable(QString::number(frame)));
+        QCOMPARE(cv::countNonZero(mask == 0) + cv::countNonZero(mask == 255), 768 * 576);
+        cv::Mat onThem = cv::Mat::zeros(mask.size(), CV_8UC1);
+        for (const cv::Rect &person : people[frame])
+            onThem(person & cv::Rect(0, 0, 768, 576)).setTo(255);
+        moving += cv::countNonZero(mask);
+        onPeople += cv::countNonZero(mask & onThem);
+    }
+    qInfo("%.3f of the moving pixels are on people", onPeople / moving);
+    QVERIFY(onPeople > 0.7 * moving);
 }
 
 QTEST_GUILESS_MAIN(EvaluationTest)

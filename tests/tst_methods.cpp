@@ -25,6 +25,7 @@
 #include <QtTest>
 
 #include <opencv2/tracking.hpp>
+#include <opencv2/videoio.hpp>
 
 namespace {
 
@@ -57,6 +58,7 @@ private:
     QTemporaryDir scratch;
     QString bike;    // all of bike.avi
     QString street;  // the first 40 frames of video3.mp4
+    QString walkers; // the first 30 frames of the PETS 2009 footage, where it is beside the project
 };
 
 void MethodsTest::initTestCase()
@@ -67,6 +69,13 @@ void MethodsTest::initTestCase()
     frames.resize(40);
     street = scratch.filePath("street.mp4");
     QVERIFY(media::writeVideo(street, frames));
+    cv::VideoCapture pets(KESTROVIX_SHARED_DATA "/pets09-s2l1-dev/frames0001-0300.avi");
+    frames.clear();
+    for (cv::Mat frame; frames.size() < 30 && pets.read(frame);)
+        frames.push_back(frame.clone());
+    walkers = scratch.filePath("walkers.avi");
+    if (frames.size() < 30 || !media::writeVideo(walkers, frames))
+        walkers.clear();
 }
 
 void MethodsTest::run(Kestrovix &w, bool manual, const QString &clip, const MethodChoice &methods,
@@ -99,17 +108,25 @@ void MethodsTest::everyMethodRunsDrawsAndSavesRowsOfTheRightShape_data()
 {
     QTest::addColumn<QString>("method");
     QTest::addColumn<bool>("manual");
+    QTest::addColumn<int>("classId");  // of every row
+    // Squares are no people: the people detector is run on people walking.
     for (const QString &detector : detectorNames())
-        QTest::newRow(qPrintable(detector)) << detector << false;
-    QTest::newRow("mog2, mask view") << "mog2" << false;
+        QTest::newRow(qPrintable(detector)) << detector << false << (detector == "people" ? 1 : 0);
+    QTest::newRow("mog2, mask view") << "mog2" << false << 0;
+    QTest::newRow("people, mask view") << "people" << false << 1;
     for (const QString &tracker : trackerNames())
-        QTest::newRow(qPrintable(tracker)) << tracker << true;
+        QTest::newRow(qPrintable(tracker)) << tracker << true << 0;
 }
 
 void MethodsTest::everyMethodRunsDrawsAndSavesRowsOfTheRightShape()
 {
     QFETCH(QString, method);
     QFETCH(bool, manual);
+    QFETCH(int, classId);
+    if (classId != 0 && walkers.isEmpty())
+        QSKIP("the PETS 2009 footage is not beside the project");
+    const QString clip = manual ? street : classId != 0 ? walkers : bike;
+    const cv::Size frameSize = classId != 0 ? cv::Size(768, 576) : cv::Size(320, 240);
     MethodChoice methods;
     (manual ? methods.tracker : methods.detector) = method;
     methods.band = SizeBand{200, 5000};  // where every detector finds something in bike.avi
@@ -117,7 +134,7 @@ void MethodsTest::everyMethodRunsDrawsAndSavesRowsOfTheRightShape()
     Kestrovix w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    run(w, manual, manual ? street : bike, methods, true);
+    run(w, manual, clip, methods, true);
 
     const QStringList rows = media::fileLines(scratch.filePath("boxes.csv"));
     QVERIFY2(!rows.isEmpty(), "rows saved");
@@ -127,8 +144,8 @@ void MethodsTest::everyMethodRunsDrawsAndSavesRowsOfTheRightShape()
         const cv::Rect box(field[2].toInt(), field[3].toInt(), field[4].toInt(), field[5].toInt());
         QVERIFY2(field[0].toInt() >= (manual ? 3 : 1) && field[0].toInt() <= 240, qPrintable(row));
         QCOMPARE(field[1], manual ? "1" : "-1");
-        QVERIFY2(box.area() > 0 && (cv::Rect(0, 0, 320, 240) & box) == box, qPrintable(row));
-        QCOMPARE(field.mid(6), QStringList({"1", "-1", "-1", "-1"}));
+        QVERIFY2(box.area() > 0 && (cv::Rect(cv::Point(), frameSize) & box) == box, qPrintable(row));
+        QCOMPARE(field.mid(6), QStringList({"1", classId != 0 ? QString::number(classId) : "-1", "-1", "-1"}));
     }
     // The last row's frame is on show, with its boxes.
     const QImage shown = program::shownPicture(w);

@@ -154,7 +154,7 @@ build_opencv() {
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
         -DCMAKE_MODULE_PATH="$here" \
         -DOPENCV_EXTRA_MODULES_PATH="$src/contrib/modules" \
-        -DBUILD_LIST=core,imgproc,imgcodecs,videoio,highgui,video,plot,tracking,flann,features2d,calib3d,bgsegm \
+        -DBUILD_LIST=core,imgproc,imgcodecs,videoio,highgui,video,plot,tracking,flann,features2d,calib3d,objdetect,bgsegm \
         -DBUILD_SHARED_LIBS=ON -DBUILD_TESTS=OFF -DBUILD_PERF_TESTS=OFF -DBUILD_EXAMPLES=OFF \
         -DBUILD_opencv_apps=OFF -DBUILD_JAVA=OFF -DBUILD_opencv_python3=OFF -DBUILD_DOCS=OFF \
         -DWITH_WIN32UI=ON -DWITH_QT=OFF -DWITH_GTK=OFF -DWITH_OPENGL=OFF \

@@ -1,0 +1,110 @@
+#include "peopledetector.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// The classifier finds people about 96 pixels tall in its window; a blob is enlarged
+// until the people in it are at least that, and the search goes down from there.
+constexpr double enlargedBlobHeight = 200;
+constexpr double largestEnlargement = 2;
+// Of a box the classifier gives, the person: the window holds a margin around them, wider
+// at the sides.
+constexpr double personWidth = 0.6;
+constexpr double personHeight = 0.8;
+constexpr double personTop = 0.07;
+// A person moves: this much of their box is foreground.
+constexpr double leastForeground = 0.15;
+// Two boxes are one person when they overlap this much (intersection over union), or the
+// smaller lies this much inside the larger.
+constexpr double sameOverlap = 0.3;
+constexpr double sameInside = 0.7;
+
+double intersection(const cv::Rect &a, const cv::Rect &b)
+{
+    return (a & b).area();
+}
+
+// The surest boxes, leaving out any that is the same person as a surer one.
+std::vector<Detection> surestApart(std::vector<Detection> found)
+{
+    std::sort(found.begin(), found.end(), [](const Detection &a, const Detection &b) { return a.score > b.score; });
+    std::vector<Detection> kept;
+    for (const Detection &candidate : found) {
+        const bool same = std::any_of(kept.begin(), kept.end(), [&candidate](const Detection &other) {
+            const double shared = intersection(candidate.box, other.box);
+            const double united = candidate.box.area() + other.box.area() - shared;
+            return shared > sameOverlap * united
+                || shared > sameInside * std::min(candidate.box.area(), other.box.area());
+        });
+        if (!same)
+            kept.push_back(candidate);
+    }
+    return kept;
+}
+
+} // namespace
+
+PeopleDetector::PeopleDetector()
+{
+    classifier.setSVMDetector(cv::HOGDescriptor::getDefaultPeopleDetector());
+}
+
+void PeopleDetector::learn(const cv::Mat &frame, LearntFrame &learnt)
+{
+    motion.learn(frame, learnt);
+    std::vector<Detection> found;
+    for (const std::vector<cv::Point> &blob : MotionDetector::blobsOf(learnt.mask)) {
+        const std::vector<Detection> people = peopleAround(frame, learnt.mask, cv::boundingRect(blob));
+        found.insert(found.end(), people.begin(), people.end());
+    }
+    learnt.found = surestApart(found);
+}
+
+std::vector<Detection> PeopleDetector::peopleAround(const cv::Mat &frame, const cv::Mat &mask, const cv::Rect &blob)
+{
+    // Around the blob, room for a whole person beside or above the part that moves.
+    const int margin = std::max(blob.height, 40) / 2;
+    const cv::Rect picture(0, 0, frame.cols, frame.rows);
+    const cv::Rect around = cv::Rect(blob.x - margin, blob.y - margin, blob.width + 2 * margin,
+                                     blob.height + 2 * margin) & picture;
+    const double enlargement = std::clamp(enlargedBlobHeight / blob.height, 1.0, largestEnlargement);
+    cv::Mat view;
+    cv::resize(frame(around), view, cv::Size(), enlargement, enlargement, cv::INTER_LINEAR);
+    if (view.cols < classifier.winSize.width || view.rows < classifier.winSize.height)
+        return {};
+
+    std::vector<cv::Rect> boxes;
+    std::vector<double> weights;
+    classifier.detectMultiScale(view, boxes, weights, 0, cv::Size(8, 8), cv::Size(16, 16), 1.05, 3);
+    std::vector<Detection> people;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const double width = boxes[i].width / enlargement, height = boxes[i].height / enlargement;
+        const cv::Rect2d person(around.x + boxes[i].x / enlargement + width * (1 - personWidth) / 2,
+                                around.y + boxes[i].y / enlargement + height * personTop, width * personWidth,
+                                height * personHeight);
+        const cv::Rect box = cv::Rect(person) & picture;
+        if (box.empty() || cv::countNonZero(mask(box)) < leastForeground * box.area())
+            continue;
+        people.push_back({box, Detection::pedestrian, i < weights.size() ? weights[i] : 0.0});
+    }
+    return people;
+}
+
+std::vector<Detection> PeopleDetector::detect(LearntFrame &learnt, const cv::Mat &lookAt)
+{
+    if (lookAt.empty())
+        return learnt.found;
+    cv::bitwise_and(learnt.mask, lookAt, learnt.mask);
+    // A person stands where their feet are.
+    std::vector<Detection> found;
+    for (const Detection &person : learnt.found) {
+        const cv::Point feet(person.box.x + person.box.width / 2, person.box.y + person.box.height - 1);
+        if (lookAt.at<uchar>(feet) != 0)
+            found.push_back(person);
+    }
+    return found;
+}

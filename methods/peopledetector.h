@@ -1,0 +1,27 @@
+#ifndef PEOPLEDETECTOR_H
+#define PEOPLEDETECTOR_H
+
+#include "motiondetector.h"
+
+#include <opencv2/objdetect.hpp>
+
+// Moving people: the moving objects of MotionDetector, each looked at closely by OpenCV's
+// HOG people detector (64×128), at the scales that fit it. What moves but is no person
+// (a shadow, a car, noise) gives nothing; a group the mask joins gives a box a person.
+class PeopleDetector : public Detector
+{
+public:
+    PeopleDetector();
+
+    void learn(const cv::Mat &frame, LearntFrame &learnt) override;
+    std::vector<Detection> detect(LearntFrame &learnt, const cv::Mat &lookAt) override;
+    bool missesWhatStillMoves() const override { return true; }
+
+private:
+    std::vector<Detection> peopleAround(const cv::Mat &frame, const cv::Mat &mask, const cv::Rect &blob);
+
+    MotionDetector motion;
+    cv::HOGDescriptor classifier;
+};
+
+#endif // PEOPLEDETECTOR_H
