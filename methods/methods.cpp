@@ -202,10 +202,12 @@ void MethodChoice::store() const
 
 QString MethodChoice::summary() const
 {
-    return QCoreApplication::translate("MethodChoice", "%1, area %2–%3%4%5 · %6%7")
-        .arg(displayName(detector))
-        .arg(band.lower)
-        .arg(band.upper)
+    const DetectorMethod *chosen = detectorNamed(detector);
+    const QString area = !chosen || chosen->create == foregroundChain
+                             ? QCoreApplication::translate("MethodChoice", ", area %1–%2").arg(band.lower).arg(band.upper)
+                             : QString();
+    return QCoreApplication::translate("MethodChoice", "%1%2%3%4 · %5%6")
+        .arg(displayName(detector), area)
         .arg(maskView ? QCoreApplication::translate("MethodChoice", ", mask") : QString())
         .arg(identities ? QCoreApplication::translate("MethodChoice", ", identities") : QString())
         .arg(displayName(tracker))

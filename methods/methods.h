@@ -51,7 +51,8 @@ struct MethodChoice
     // As the window last left it, or the defaults.
     static MethodChoice stored();
     void store() const;
-    // "MOG2, area 500–1000 · CSRT" ("…, identities · CSRT, several targets"): for the status bar.
+    // "MOG2, area 500–1000 · CSRT" ("…, identities · CSRT, several targets"; "People · CSRT",
+    // for a detector without a size band): for the status bar.
     QString summary() const;
 };
 

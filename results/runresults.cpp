@@ -2,9 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QSaveFile>
-
-#include <opencv2/imgcodecs.hpp>
 
 namespace {
 
@@ -98,19 +97,16 @@ void RunResults::frameShown(int frame, const cv::Mat &shown, const std::vector<c
 
 void RunResults::maskLearnt(int frame, const cv::Mat &mask)
 {
-    if (finished || files.masks.isEmpty() || masksFailed || mask.empty())
+    if (finished || files.masks.isEmpty() || masksFailed || mask.type() != CV_8UC1)
         return;
     const QString path = QDir(files.masks).filePath(QString("bin%1.png").arg(frame, 6, 10, QChar('0')));
-    std::vector<uchar> png;
+    // Qt's PNG writer, which every build has.
+    const QImage picture(mask.data, mask.cols, mask.rows, static_cast<qsizetype>(mask.step), QImage::Format_Grayscale8);
     QSaveFile file(path);
     QString problem;
     if (!QDir().mkpath(files.masks))
         problem = QCoreApplication::translate("RunResults", "cannot make the folder");
-    else if (!cv::imencode(".png", mask, png))
-        problem = QCoreApplication::translate("RunResults", "cannot encode the mask");
-    else if (!file.open(QIODevice::WriteOnly)
-             || file.write(reinterpret_cast<const char *>(png.data()), qint64(png.size())) != qint64(png.size())
-             || !file.commit())
+    else if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit())
         problem = file.errorString();
     if (problem.isEmpty())
         return;
