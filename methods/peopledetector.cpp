@@ -18,6 +18,10 @@ constexpr double personHeight = 0.8;
 constexpr double personTop = 0.07;
 // A person moves: this much of their box is foreground.
 constexpr double leastForeground = 0.15;
+// The classifier's scales and steps are coarse: the top and bottom of a person are where
+// their moving pixels begin and end, in the middle half of the box, when that is near.
+constexpr double fitReach = 0.15;      // of the box's height, beyond its top and bottom
+constexpr double fitLeastLength = 0.5;  // the moving pixels span at least this much of it
 // Two boxes are one person when they overlap this much (intersection over union), or the
 // smaller lies this much inside the larger.
 constexpr double sameOverlap = 0.3;
@@ -89,9 +93,29 @@ std::vector<Detection> PeopleDetector::peopleAround(const cv::Mat &frame, const 
         const cv::Rect box = cv::Rect(person) & picture;
         if (box.empty() || cv::countNonZero(mask(box)) < leastForeground * box.area())
             continue;
-        people.push_back({box, Detection::pedestrian, i < weights.size() ? weights[i] : 0.0});
+        people.push_back({fitToMovingPixels(box, mask), Detection::pedestrian, i < weights.size() ? weights[i] : 0.0});
     }
     return people;
+}
+
+cv::Rect PeopleDetector::fitToMovingPixels(const cv::Rect &box, const cv::Mat &mask)
+{
+    const cv::Rect middle(box.x + box.width / 4, 0, std::max(1, box.width / 2), 1);
+    const int reach = static_cast<int>(fitReach * box.height);
+    const int from = std::max(0, box.y - reach), to = std::min(mask.rows, box.y + box.height + reach);
+    int top = -1, bottom = -1;
+    for (int y = from; y < to; ++y) {
+        // Two pixels make a row of the person, not a speck.
+        if (cv::countNonZero(mask(middle + cv::Point(0, y))) >= 2) {
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+    }
+    if (top < 0 || bottom - top < fitLeastLength * box.height || top > box.y + box.height / 4
+        || bottom < box.y + box.height * 3 / 4)
+        return box;
+    return cv::Rect(box.x, top, box.width, bottom + 1 - top);
 }
 
 std::vector<Detection> PeopleDetector::detect(LearntFrame &learnt, const cv::Mat &lookAt)

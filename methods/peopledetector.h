@@ -19,6 +19,8 @@ public:
 
 private:
     std::vector<Detection> peopleAround(const cv::Mat &frame, const cv::Mat &mask, const cv::Rect &blob);
+    // `box` with its top and bottom where the person's moving pixels are, if that is near.
+    static cv::Rect fitToMovingPixels(const cv::Rect &box, const cv::Mat &mask);
 
     MotionDetector motion;
     cv::HOGDescriptor classifier;

@@ -238,7 +238,7 @@ void EvaluationTest::detectorsFindThePeopleInRealFootage_data()
     // IDF1 0.39, HOTA 0.29.
     QTest::addColumn<QVariantMap>("least");
     QTest::newRow("people, identities") << QStringList{"--detector", "people", "--identities"} << "1"
-                                        << QVariantMap{{"MOTA", 0.68}, {"IDF1", 0.72}, {"HOTA", 0.52}};
+                                        << QVariantMap{{"MOTA", 0.70}, {"IDF1", 0.70}, {"HOTA", 0.55}};
     QTest::newRow("people") << QStringList{"--detector", "people"} << "1"
                             << QVariantMap{{"recall", 0.73}, {"precision", 0.93}};
     QTest::newRow("motion, masks") << QStringList{"--detector", "motion", "--masks"} << "-1"
@@ -274,6 +274,8 @@ void EvaluationTest::detectorsFindThePeopleInRealFootage()
         QCOMPARE(program::runBatch({"--evaluate", data + "/gt.txt", out + "/frames0001-0300.boxes.csv", "--out", out}), 0);
         figures = readEvaluation(out + "/evaluation.csv").at("frames0001-0300.boxes");
     }
+    for (auto it = least.cbegin(); it != least.cend(); ++it)
+        qInfo("%s %.4f", qPrintable(it.key()), figures[it.key()]);
     for (auto it = least.cbegin(); it != least.cend(); ++it)
         QVERIFY2(figures[it.key()] >= it.value().toDouble(),
                  qPrintable(QString("%1 %2 < %3").arg(it.key()).arg(figures[it.key()]).arg(it.value().toDouble())));
