@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <map>
 
@@ -69,6 +70,7 @@ private slots:
     void pictureFoldersGiveTheRowsOfTheSameFramesInAVideo();
     void detectorsFindThePeopleInRealFootage_data();
     void detectorsFindThePeopleInRealFootage();
+    void motionMasksLeaveShadowsOut();
 
 private:
     QTemporaryDir scratch;
@@ -304,6 +306,63 @@ void EvaluationTest::detectorsFindThePeopleInRealFootage()
     }
     qInfo("%.3f of the moving pixels are on people", onPeople / moving);
     QVERIFY(onPeople > 0.7 * moving);
+}
+
+void EvaluationTest::motionMasksLeaveShadowsOut()
+{
+    // Grainy ground; two vans cross it at 4 pixels a frame, each casting a shadow beside
+    // and below it that darkens the ground to 60 %.
+    const cv::Size size(640, 480);
+    cv::RNG random(11);
+    cv::Mat ground(size, CV_8UC3);
+    random.fill(ground, cv::RNG::UNIFORM, cv::Scalar::all(70), cv::Scalar::all(170));
+    cv::GaussianBlur(ground, ground, cv::Size(0, 0), 3);
+    std::vector<cv::Mat> frames, truth;
+    for (int i = 0; i < 300; ++i) {
+        cv::Mat frame = ground.clone(), objects = cv::Mat::zeros(size, CV_8UC1), grain(size, CV_8UC3);
+        // Each time round, another van in another colour, a little off the last one's path.
+        const int round = 4 * i / 800;
+        const cv::Scalar colour((40 + 70 * round) % 256, (30 + 110 * round) % 256, (90 + 50 * round) % 256);
+        for (const cv::Rect &van : {cv::Rect(4 * i % 800 - 100, 100 + 30 * round, 90, 45),
+                                    cv::Rect(640 - 4 * i % 800, 300 - 30 * round, 90, 45)}) {
+            const cv::Rect shadow = cv::Rect(van.x + 20, van.y + 25, van.width, van.height) & cv::Rect(cv::Point(), size);
+            const cv::Rect body = van & cv::Rect(cv::Point(), size);
+            if (!shadow.empty())
+                frame(shadow) *= 0.6;
+            if (!body.empty()) {
+                frame(body).setTo(colour);
+                objects(body).setTo(255);
+            }
+        }
+        random.fill(grain, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(4));
+        frames.push_back(frame + grain);
+        truth.push_back(objects);
+    }
+    const QString clip = scratch.filePath("vans/vans.avi");
+    QVERIFY(QDir().mkpath(scratch.filePath("vans")));
+    QVERIFY(media::writeVideo(clip, frames));
+
+    std::map<QString, double> fMeasure;
+    for (const QString detector : {"mog2", "motion"}) {
+        const QString out = scratch.filePath("vans/" + detector);
+        QVERIFY(QDir().mkpath(out));
+        QCOMPARE(program::runBatch({"--quiet", "--masks", "--detector", detector, "--out", out, clip}), 0);
+        double found = 0, right = 0, there = 0;
+        // Once the model has settled.
+        for (int frame = 150; frame <= 300; ++frame) {
+            const cv::Mat mask = cv::imread(QString("%1/vans.masks/bin%2.png").arg(out).arg(frame, 6, 10, QChar('0')).toStdString(),
+                                            cv::IMREAD_UNCHANGED);
+            QVERIFY(!mask.empty());
+            found += cv::countNonZero(mask);
+            right += cv::countNonZero(mask & truth[frame - 1]);
+            there += cv::countNonZero(truth[frame - 1]);
+        }
+        fMeasure[detector] = 2 * right / (found + there);
+        qInfo("%s: F %.3f (precision %.3f, recall %.3f)", qPrintable(detector), fMeasure[detector], right / found,
+              right / there);
+    }
+    QVERIFY(fMeasure["motion"] > 0.9);
+    QVERIFY(fMeasure["motion"] > fMeasure["mog2"] + 0.1);
 }
 
 QTEST_GUILESS_MAIN(EvaluationTest)
