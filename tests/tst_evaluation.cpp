@@ -57,6 +57,19 @@ std::map<QString, std::map<QString, double>> readEvaluation(const QString &path)
     return table;
 }
 
+// Where the PETS 2009 footage lies, or empty with the reason it is not run: long runs on
+// it are made once, in the plain build.
+QString petsFootage(QByteArray *whyNot)
+{
+    const QString data = QStringLiteral(KESTROVIX_SHARED_DATA "/pets09-s2l1-dev");
+#ifdef KESTROVIX_SANITIZE
+    *whyNot = "the footage is run in the plain build";
+    return QString();
+#endif
+    *whyNot = "the PETS 2009 footage is not beside the project";
+    return QFileInfo::exists(data + "/gt.txt") ? data : QString();
+}
+
 } // namespace
 
 class EvaluationTest : public QObject
@@ -159,9 +172,10 @@ void EvaluationTest::badSequencesAreNamedAndTheOthersScored()
 
 void EvaluationTest::aRunOnRealFootageScoresAsItsRowsEvaluate()
 {
-    const QString data = QStringLiteral(KESTROVIX_SHARED_DATA "/pets09-s2l1-dev");
-    if (!QFileInfo::exists(data + "/gt.txt"))
-        QSKIP("the PETS 2009 footage is not beside the project");
+    QByteArray whyNot;
+    const QString data = petsFootage(&whyNot);
+    if (data.isEmpty())
+        QSKIP(whyNot.constData());
     const QString out = scratch.filePath("pets");
     QVERIFY(QDir().mkpath(out));
     QByteArray errors;
@@ -252,9 +266,10 @@ void EvaluationTest::detectorsFindThePeopleInRealFootage()
     QFETCH(QStringList, options);
     QFETCH(QString, classField);
     QFETCH(QVariantMap, least);
-    const QString data = QStringLiteral(KESTROVIX_SHARED_DATA "/pets09-s2l1-dev");
-    if (!QFileInfo::exists(data + "/gt.txt"))
-        QSKIP("the PETS 2009 footage is not beside the project");
+    QByteArray whyNot;
+    const QString data = petsFootage(&whyNot);
+    if (data.isEmpty())
+        QSKIP(whyNot.constData());
     const QString out = scratch.filePath("detectors/" + QString(QTest::currentDataTag()));
     QVERIFY(QDir().mkpath(out));
     QByteArray errors;
