@@ -70,6 +70,12 @@ void SceneAnalysis::removeRegions()
     ++changes;
 }
 
+void SceneAnalysis::findEvents(const EventRules &rules)
+{
+    rulesOfEvents = rules;
+    eventsAsked = true;
+}
+
 QString SceneAnalysis::lineName(int index)
 {
     return tr("Line %1").arg(index + 1);

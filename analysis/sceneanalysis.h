@@ -1,6 +1,8 @@
 #ifndef SCENEANALYSIS_H
 #define SCENEANALYSIS_H
 
+#include "eventfinder.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -41,6 +43,11 @@ public:
     void addRegion(const SceneRegion &region);
     void removeLines();
     void removeRegions();
+    // Whether the run finds events, and by what rules.
+    bool findsEvents() const { return eventsAsked; }
+    const EventRules &eventRules() const { return rulesOfEvents; }
+    void findEvents(const EventRules &rules);
+    void stopFindingEvents() { eventsAsked = false; }
 
     // "Line 1", …
     static QString lineName(int index);
@@ -70,6 +77,8 @@ public:
 private:
     std::vector<CountingLine> countingLines;
     std::vector<SceneRegion> sceneRegions;
+    bool eventsAsked = false;
+    EventRules rulesOfEvents;
     int changes = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "batchjob.h"
 
 #include "automaticrecognition.h"
+#include "eventclips.h"
 #include "interruption.h"
 #include "manualrecognition.h"
 #include "progressboard.h"
@@ -16,6 +17,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
+
+#include <cmath>
 
 namespace {
 
@@ -50,6 +53,7 @@ public:
     bool keepWaiting() override { return interruptionStatus() == 0; }
     bool wantsPictures() const override { return false; }
     void problem(const QString &message) override { problems << message; }
+    void eventEnded(const SceneEvent &event) override { events.push_back(event); }
     void scored(const MotScore &runScore) override
     {
         score = runScore;
@@ -65,6 +69,7 @@ public:
 
     int frames = 0;
     std::vector<LineCount> counts;
+    std::vector<SceneEvent> events;
     QStringList problems;
     MotScore score;
     bool isScored = false;
@@ -120,7 +125,9 @@ bool BatchJob::mayBegin(QString *problem) const
     if (options.force)
         return true;
     QStringList there;
-    for (const char *suffix : {".boxes.csv", ".crossings.csv", ".summary.json", ".annotated.avi", ".masks"})
+    for (const QString &suffix : {QString(".boxes.csv"), QString(".crossings.csv"), QString(".events.csv"),
+                                  QString(".summary.json"), QString(".annotated.avi"), QString(".masks"),
+                                  EventClips::clipName(QString(), 1)})
         if (QFileInfo::exists(outputPath(suffix)))
             there << QDir::toNativeSeparators(outputPath(suffix));
     if (!there.isEmpty()) {
@@ -157,6 +164,15 @@ BatchJob::Outcome BatchJob::run(ProgressBoard &board)
     if (options.masks)
         files.masks = outputPath(".masks");
     files.groundTruth = options.run.groundTruth;
+    if (options.run.analysis.findsEvents())
+        files.events = outputPath(".events.csv");
+    if (options.eventClips) {
+        files.eventClips = outputPath(QString());
+        // Clips of an earlier run would mix with this one's.
+        const QDir folder(directory);
+        for (const QString &old : folder.entryList({baseName + ".event[0-9][0-9][0-9]*.avi"}, QDir::Files))
+            QFile::remove(folder.filePath(old));
+    }
 
     const int row = board.add(baseName);
     BatchSink sink(board, row, capture.framesInRange(), options.track);
@@ -179,7 +195,8 @@ BatchJob::Outcome BatchJob::run(ProgressBoard &board)
         outcome = Failed;
         failure = !capture.error().isEmpty() ? capture.error() : sink.problems.join(" ");
     }
-    writeSummary(outcome, sink.frames, clock.nsecsElapsed() / 1e9, sink.counts, sink.isScored ? &sink.score : nullptr);
+    writeSummary(outcome, sink.frames, clock.nsecsElapsed() / 1e9, sink.counts, sink.isScored ? &sink.score : nullptr,
+                 &sink.events);
     const double fps = sink.frames / std::max(1e-3, clock.nsecsElapsed() / 1e9);
     board.finish(row, outcome == Complete    ? tr("%1: done, %2 frames at %3 frames a second.")
                                                    .arg(baseName)
@@ -191,7 +208,7 @@ BatchJob::Outcome BatchJob::run(ProgressBoard &board)
 }
 
 void BatchJob::writeSummary(Outcome outcome, int frames, double seconds, const std::vector<LineCount> &counts,
-                            const MotScore *score) const
+                            const MotScore *score, const std::vector<SceneEvent> *events) const
 {
     const MethodChoice &methods = options.run.methods;
     QJsonObject used{{"recognition", options.manual ? "manual" : "automatic"}};
@@ -202,7 +219,8 @@ void BatchJob::writeSummary(Outcome outcome, int frames, double seconds, const s
         used.insert("detector", methods.detector);
         used.insert("minArea", methods.band.lower);
         used.insert("maxArea", methods.band.upper);
-        used.insert("identities", methods.identities || !options.run.analysis.lines().empty());
+        used.insert("identities", methods.identities || !options.run.analysis.lines().empty()
+                                      || options.run.analysis.findsEvents());
     }
     QJsonArray lines;
     for (size_t i = 0; i < options.run.analysis.lines().size(); ++i) {
@@ -220,6 +238,23 @@ void BatchJob::writeSummary(Outcome outcome, int frames, double seconds, const s
                         {"framesPerSecond", seconds > 0 ? frames / seconds : 0},
                         {"methods", used},
                         {"lines", lines}};
+    if (options.run.analysis.findsEvents()) {
+        QJsonArray found;
+        for (const SceneEvent &event : events ? *events : std::vector<SceneEvent>()) {
+            QJsonObject entry{{"event", event.number},
+                              {"startFrame", event.startFrame},
+                              {"endFrame", event.endFrame},
+                              {"startTime", EventFinder::timecode(event.startTime)},
+                              {"endTime", EventFinder::timecode(event.endTime)},
+                              {"seconds", std::round(event.seconds() * 1000) / 1000},
+                              {"objects", event.objects},
+                              {"peak", event.peak}};
+            if (event.open)
+                entry.insert("open", true);
+            found.append(entry);
+        }
+        summary.insert("events", found);
+    }
     if (!failure.isEmpty())
         summary.insert("error", failure);
     if (!ending.isEmpty())

@@ -2,6 +2,7 @@
 #define BATCHJOB_H
 
 #include "batchoptions.h"
+#include "eventfinder.h"
 #include "linecounter.h"
 #include "motscore.h"
 #include "videosource.h"
@@ -32,7 +33,7 @@ public:
 
 private:
     void writeSummary(Outcome outcome, int frames, double seconds, const std::vector<LineCount> &counts,
-                      const MotScore *score) const;
+                      const MotScore *score, const std::vector<SceneEvent> *events = nullptr) const;
 
     QString input;
     VideoSource source;

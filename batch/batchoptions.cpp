@@ -27,7 +27,8 @@ int readBatchOptions(const QStringList &arguments, BatchOptions *options)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         tr("Finds the moving objects in videos without a window, at full speed, and keeps for each\n"
-           "NAME.boxes.csv (MOT Challenge rows), NAME.crossings.csv (with --line) and NAME.summary.json."));
+           "NAME.boxes.csv (MOT Challenge rows), NAME.crossings.csv (with --line), NAME.events.csv\n"
+           "(with --events) and NAME.summary.json."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
@@ -40,6 +41,9 @@ int readBatchOptions(const QStringList &arguments, BatchOptions *options)
     const QCommandLineOption record("record", tr("Also keep NAME.annotated.avi, every frame with its boxes."));
     const QCommandLineOption masks("masks", tr("Also keep NAME.masks/, the detector's foreground mask of every frame,\n"
                                                "bin000001.png, …: 0 where nothing moves, 255 where something does."));
+    const QCommandLineOption eventClips(
+        "event-clips", tr("With --events, also keep a clip of each event, NAME.event001.avi, …, with its context\n"
+                          "(annotated with --record, as the video is otherwise)."));
     const QCommandLineOption force("force", tr("Overwrite results that are there already."));
     const QCommandLineOption quiet("quiet", tr("Print nothing but errors."));
     const QCommandLineOption summarize(
@@ -49,7 +53,7 @@ int readBatchOptions(const QStringList &arguments, BatchOptions *options)
                        "does (HOTA, CLEAR MOT, identities), print a table, and with --out keep\n"
                        "DIR/evaluation.csv; do nothing else. GT and RESULTS are two files, or two folders\n"
                        "laid out as GT/SEQUENCE/gt/gt.txt and RESULTS/SEQUENCE.txt."));
-    parser.addOptions({track, out, jobs, record, masks, force, quiet, summarize, evaluate});
+    parser.addOptions({track, out, jobs, record, masks, eventClips, force, quiet, summarize, evaluate});
     parser.addPositionalArgument(
         "VIDEO", tr("Video files, folders of numbered pictures, or streams' URLs (rtsp://, http://, …)."),
         "VIDEO|FOLDER|URL...");
@@ -102,6 +106,11 @@ int readBatchOptions(const QStringList &arguments, BatchOptions *options)
     options->record = parser.isSet(record);
     options->force = parser.isSet(force);
     options->masks = parser.isSet(masks);
+    options->eventClips = parser.isSet(eventClips);
+    if (options->eventClips && !options->run.analysis.findsEvents())
+        return mistake(tr("--event-clips keeps the events that --events finds; give --events too."));
+    if (options->manual && options->run.analysis.findsEvents())
+        return mistake(tr("--events finds the events of the automatic recognition, not of --track."));
     options->quiet = parser.isSet(quiet);
     options->inputs = parser.positionalArguments();
     if (options->inputs.isEmpty())

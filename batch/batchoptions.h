@@ -20,6 +20,7 @@ struct BatchOptions
     int jobs = 1;         // inputs at once
     bool record = false;
     bool masks = false;   // NAME.masks/, a PNG a frame
+    bool eventClips = false;  // NAME.event001.avi, … with --events
     bool force = false;
     bool quiet = false;
     QString summarize;    // --summarize DIR: merge the summaries there instead

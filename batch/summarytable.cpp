@@ -30,13 +30,13 @@ bool writeSummaryTable(const QString &directory, QString *problem)
         return false;
     }
     QStringList rows = {"source,status,frames,seconds,frames_per_second,recognition,method,lines,mota,idf1,hota,"
-                        "id_switches,false_positives,misses,error"};
+                        "id_switches,false_positives,misses,error,events"};
     for (const QString &name : summaries) {
         QFile file(folder.filePath(name));
         const QJsonObject summary = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
                                                                    : QJsonObject();
         if (summary.isEmpty()) {
-            rows << field(folder.filePath(name)) + ",unreadable,,,,,,,,,,,,,";
+            rows << field(folder.filePath(name)) + ",unreadable,,,,,,,,,,,,,,";
             continue;
         }
         const QJsonObject methods = summary.value("methods").toObject();
@@ -64,7 +64,9 @@ bool writeSummaryTable(const QString &directory, QString *problem)
                             scored("idSwitches"),
                             scored("falsePositives"),
                             scored("misses"),
-                            field(summary.value("error").toString())}
+                            field(summary.value("error").toString()),
+                            summary.contains("events") ? QString::number(summary.value("events").toArray().size())
+                                                       : QString()}
                     .join(',');
     }
     QSaveFile table(folder.filePath("summary.csv"));

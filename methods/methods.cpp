@@ -26,7 +26,11 @@ struct DetectorMethod
     const char *displayName;
     const char *finds;  // a line for the status bar
     std::unique_ptr<Detector> (*create)(const QString &name, const SizeBand &band);
+    int tellsApart = Detection::anyObject;  // the class it gives its detections, if any
 };
+
+// The classes detectors tell apart, by the names the command line gives them.
+const std::pair<const char *, int> classes[] = {{"people", Detection::pedestrian}};
 
 std::unique_ptr<Detector> foregroundChain(const QString &name, const SizeBand &band)
 {
@@ -50,7 +54,8 @@ const DetectorMethod detectors[] = {
     {"motion", "Motion",
      QT_TRANSLATE_NOOP("Detectors", "Every moving object of any size, its shadow left out"), bandless<MotionDetector>},
     {"people", "People",
-     QT_TRANSLATE_NOOP("Detectors", "Moving people, one box a person, found by their shape"), bandless<PeopleDetector>},
+     QT_TRANSLATE_NOOP("Detectors", "Moving people, one box a person, found by their shape"), bandless<PeopleDetector>,
+     Detection::pedestrian},
 };
 const Method trackers[] = {{"csrt", "CSRT"},   {"kcf", "KCF"},           {"mil", "MIL"},    {"mosse", "MOSSE"},
                            {"medianflow", "MedianFlow"}, {"boosting", "Boosting"}, {"tld", "TLD"}};
@@ -92,6 +97,31 @@ QString displayName(const QString &method)
         if (method == known.name)
             return known.displayName;
     return method;
+}
+
+QStringList classNames()
+{
+    QStringList names;
+    for (const auto &[name, id] : classes)
+        names << name;
+    return names;
+}
+
+int classIdNamed(const QString &name)
+{
+    for (const auto &[known, id] : classes)
+        if (name == known)
+            return id;
+    return Detection::anyObject;
+}
+
+QStringList detectorsTelling(int classId)
+{
+    QStringList names;
+    for (const DetectorMethod &method : detectors)
+        if (method.tellsApart == classId)
+            names << method.name;
+    return names;
 }
 
 cv::Ptr<cv::BackgroundSubtractorMOG2> createMovingObjectModel()

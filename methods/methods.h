@@ -19,6 +19,11 @@ QStringList detectorNames();
 QStringList trackerNames();
 // "MOG2", "MedianFlow": a method's name as people write it.
 QString displayName(const QString &method);
+// The classes that detectors tell apart ("people"), and the id of one (0 for another name).
+QStringList classNames();
+int classIdNamed(const QString &name);
+// The detectors that give their detections this class.
+QStringList detectorsTelling(int classId);
 
 // The background model of the automatic recognition as it always was: MOG2 with a
 // history of 500 frames, a variance threshold of 16 and no shadow detection.

@@ -30,7 +30,20 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
         gaveUpWaiting = !sink.keepWaiting();
         return !gaveUpWaiting;
     };
+    std::unique_ptr<EventFinder> events;
+    if (analysis.findsEvents())
+        events = std::make_unique<EventFinder>(analysis.eventRules());
+    auto eventsEnded = [&](const std::vector<SceneEvent> &ended) {
+        for (const SceneEvent &event : ended)
+            sink.eventEnded(event);
+    };
     auto finish = [&](bool sourceEnded) {
+        if (events) {
+            // A run stopped or cut short leaves its event open, with its end so far.
+            const std::vector<SceneEvent> last = events->finish(!sourceEnded);
+            results.eventsLeft(*events, last);
+            eventsEnded(last);
+        }
         results.finish();
         if (results.isScored())
             sink.scored(results.score());
@@ -59,6 +72,7 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
     cv::Mat nextFrame;
     LearntFrame nextLearnt;
     int nextNumber = 0;
+    double time = 0, nextTime = 0;  // when `frame` and `nextFrame` are shown
     bool nextIsLearnt = false;
     bool lastFrame = false;  // the source has no frame after this one
     bool endedByItself = false;
@@ -66,6 +80,7 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
     auto readNext = [&] {
         if (capture.read(nextFrame, keepWaiting)) {
             nextNumber = capture.framesRead();
+            nextTime = capture.frameTime();
             learner.learn(*detector, nextFrame, nextLearnt);
             nextIsLearnt = true;
         } else {
@@ -84,11 +99,13 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
                 cv::swap(frame, nextFrame);
                 std::swap(learnt, nextLearnt);
                 number = nextNumber;
+                time = nextTime;
                 nextIsLearnt = false;
             } else {
                 if (!capture.read(frame, keepWaiting))
                     return finish(!gaveUpWaiting && capture.error().isEmpty());
                 number = capture.framesRead();
+                time = capture.frameTime();
                 detector->learn(frame, learnt);
             }
             if (learnAhead)
@@ -111,7 +128,7 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
             }
             results.maskLearnt(number, learnt.mask);
             // Lines count the objects they follow: a line drawn during the run turns identities on.
-            if (!identities && (methods.identities || !asked->lines().empty()))
+            if (!identities && (methods.identities || !asked->lines().empty() || events))
                 identities = std::make_unique<IdentityTracker>(methods.tracks, capture.description().fps);
             if (identities) {
                 objects = identities->update(found, detector->missesWhatStillMoves() ? learnt.mask : cv::Mat(), classes);
@@ -146,9 +163,19 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
                 drawBoxes(recognised.shown, recognised.boxes);
         }
         recognised.counts = counter.counts();
+        recognised.time = time;
         if (!again)
             results.frameShown(recognised.number, recognised.shown, recognised.boxes, recognised.ids,
                                recognised.classes);
+        if (events && !again) {
+            const std::vector<SceneEvent> ended =
+                events->update(number, recognised.time, classes, recognised.ids, recognised.classes);
+            results.eventsSeen(number, recognised.time, files.video.isEmpty() ? frame : recognised.shown, *events,
+                               ended);
+            eventsEnded(ended);
+        }
+        if (events && events->current())
+            recognised.eventUnderWay = *events->current();
 
         answer = sink.frameDone(recognised);
         if (answer.action == SinkAnswer::Stop)
@@ -165,6 +192,11 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
                 if (identities)
                     identities = std::make_unique<IdentityTracker>(methods.tracks, capture.description().fps);
                 counter.forgetObjects();
+                if (events) {
+                    const std::vector<SceneEvent> ended = events->restart();
+                    results.eventsLeft(*events, ended);
+                    eventsEnded(ended);
+                }
             }
         } else if (answer.action == SinkAnswer::Next && lastFrame) {
             return finish(endedByItself);

@@ -1,6 +1,7 @@
 #ifndef RECOGNITIONSINK_H
 #define RECOGNITIONSINK_H
 
+#include "eventfinder.h"
 #include "linecounter.h"
 #include "motscore.h"
 
@@ -19,6 +20,8 @@ struct RecognisedFrame
     std::vector<int> ids;         // each box's id in those rows: its object's number, or -1
     std::vector<int> classes;     // each box's class, where the detector tells (1: a pedestrian), or 0
     std::vector<LineCount> counts;  // so far, at each counting line
+    double time = 0;                // when it is shown, in seconds from the source's start
+    SceneEvent eventUnderWay;       // where events are found: the one going on (number 0: none)
 };
 
 // What a run does once a sink has a frame.
@@ -51,6 +54,8 @@ public:
     // A result file cannot be written, or the ground truth read: said once for each;
     // the run goes on without it.
     virtual void problem(const QString &message) = 0;
+    // Where events are found: one has ended, or the run ended during it (marked open).
+    virtual void eventEnded(const SceneEvent &event) { (void)event; }
     // The run has ended, and its rows have been scored against the ground truth.
     virtual void scored(const MotScore &score) { (void)score; }
 

@@ -27,8 +27,15 @@ RunOptionReader::RunOptionReader(QCommandLineParser &parser)
     , from("from", tr("Begin every run at frame N (the first is 1)."), "N")
     , to("to", tr("End every run after frame N."), "N")
     , score("score", tr("Score the boxes of every run against FILE, a MOT Challenge ground truth."), "FILE")
+    , events("events", tr("Find the events: the spans of time in which something is present (turns identities on)."))
+    , eventGap("event-gap", tr("Events apart by less than S seconds are one (default 2)."), "S")
+    , eventMin("event-min", tr("Drop events shorter than S seconds (default 1)."), "S")
+    , eventBefore("event-before", tr("Keep S seconds before each event in its clip (default 1.5)."), "S")
+    , eventAfter("event-after", tr("Keep S seconds after each event in its clip (default 2)."), "S")
+    , eventClass("event-class", tr("Only objects of this class make events: %1.").arg(classNames().join(", ")), "CLASS")
 {
-    parser.addOptions({detector, tracker, minArea, maxArea, identities, line, ignore, watch, from, to, score});
+    parser.addOptions({detector, tracker, minArea, maxArea, identities, line, ignore, watch, from, to, score, events,
+                       eventGap, eventMin, eventBefore, eventAfter, eventClass});
 }
 
 QString RunOptionReader::read(const QCommandLineParser &parser, RunOptions *options) const
@@ -91,5 +98,35 @@ QString RunOptionReader::read(const QCommandLineParser &parser, RunOptions *opti
     if (options->lastFrame > 0 && options->lastFrame < options->firstFrame)
         return tr("--to %1 comes before --from %2.").arg(options->lastFrame).arg(options->firstFrame);
     options->groundTruth = parser.value(score);
+
+    EventRules rules;
+    bool eventOptions = false;
+    for (const auto &[option, seconds] : {std::make_pair(eventGap, &EventRules::gapSeconds),
+                                          std::make_pair(eventMin, &EventRules::minSeconds),
+                                          std::make_pair(eventBefore, &EventRules::beforeSeconds),
+                                          std::make_pair(eventAfter, &EventRules::afterSeconds)}) {
+        if (!parser.isSet(option))
+            continue;
+        bool ok = false;
+        rules.*seconds = parser.value(option).toDouble(&ok);
+        if (!ok || !(rules.*seconds >= 0) || rules.*seconds > 86400)
+            return tr("--%1 wants seconds (0, 1.5, …), not \"%2\".").arg(option.names().first(), parser.value(option));
+        eventOptions = true;
+    }
+    if (parser.isSet(eventClass)) {
+        const QString name = parser.value(eventClass);
+        rules.classId = classIdNamed(name);
+        if (rules.classId == Detection::anyObject)
+            return tr("--event-class wants one of %1, not \"%2\".").arg(classNames().join(", "), name);
+        const QStringList telling = detectorsTelling(rules.classId);
+        if (!telling.contains(methods.detector))
+            return tr("--event-class %1 wants a detector that tells them apart: --detector %2.")
+                .arg(name, telling.join(", "));
+        eventOptions = true;
+    }
+    if (eventOptions && !parser.isSet(events))
+        return tr("the --event-… options shape the events that --events finds; give --events too.");
+    if (parser.isSet(events))
+        options->analysis.findEvents(rules);
     return QString();
 }

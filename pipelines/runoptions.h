@@ -44,6 +44,12 @@ private:
     QCommandLineOption from;
     QCommandLineOption to;
     QCommandLineOption score;
+    QCommandLineOption events;
+    QCommandLineOption eventGap;
+    QCommandLineOption eventMin;
+    QCommandLineOption eventBefore;
+    QCommandLineOption eventAfter;
+    QCommandLineOption eventClass;
 };
 
 #endif // RUNOPTIONS_H

@@ -41,6 +41,18 @@ RunResults::RunResults(const ResultFiles &files, double fps, const std::function
             report(QCoreApplication::translate("RunResults", "Cannot write the crossings to %1: %2.")
                        .arg(files.crossings, crossings.errorString()));
     }
+    if (!files.events.isEmpty()) {
+        events.setFileName(files.events);
+        if (!events.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || !events.write("event,start_frame,end_frame,start_time,end_time,seconds,objects,peak\n")
+            || !events.flush()) {
+            report(QCoreApplication::translate("RunResults", "Cannot write the events to %1: %2.")
+                       .arg(files.events, events.errorString()));
+            events.close();
+        }
+    }
+    if (!files.eventClips.isEmpty())
+        clips = std::make_unique<EventClips>(files.eventClips, this->fps, report);
     // Masks of an earlier run would mix with this one's.
     if (!files.masks.isEmpty())
         for (const QString &old : QDir(files.masks).entryList({"bin*.png"}, QDir::Files))
@@ -62,6 +74,48 @@ void RunResults::crossed(int frame, int line, int track, int direction)
         report(QCoreApplication::translate("RunResults", "Cannot write the crossings to %1: %2.")
                    .arg(files.crossings, crossings.errorString()));
         crossings.close();
+    }
+}
+
+void RunResults::eventsSeen(int frame, double time, const cv::Mat &picture, const EventFinder &finder,
+                            const std::vector<SceneEvent> &ended)
+{
+    if (finished)
+        return;
+    writeEvents(ended);
+    if (clips)
+        clips->frameSeen(frame, time, picture, finder, ended);
+}
+
+void RunResults::eventsLeft(const EventFinder &finder, const std::vector<SceneEvent> &last)
+{
+    if (finished)
+        return;
+    writeEvents(last);
+    if (clips)
+        clips->finish(finder, last);
+    clips.reset();
+}
+
+void RunResults::writeEvents(const std::vector<SceneEvent> &ended)
+{
+    if (!events.isOpen() || ended.empty())
+        return;
+    QByteArray rows;
+    for (const SceneEvent &event : ended)
+        rows += QString("%1,%2,%3,%4,%5,%6,%7,%8\n")
+                    .arg(event.number)
+                    .arg(event.startFrame)
+                    .arg(event.endFrame)
+                    .arg(EventFinder::timecode(event.startTime), EventFinder::timecode(event.endTime))
+                    .arg(event.seconds(), 0, 'f', 3)
+                    .arg(event.objects)
+                    .arg(event.peak)
+                    .toLatin1();
+    if (events.write(rows) != rows.size() || !events.flush()) {
+        report(QCoreApplication::translate("RunResults", "Cannot write the events to %1: %2.")
+                   .arg(files.events, events.errorString()));
+        events.close();
     }
 }
 
@@ -147,6 +201,10 @@ void RunResults::finish()
     finished = true;
     boxes.close();
     crossings.close();
+    events.close();
+    if (clips)
+        clips->finish(EventFinder(), {});
+    clips.reset();
     recorder.close();
     if (scoring) {
         runScore = scoreAgainst(truth, rows);

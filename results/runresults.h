@@ -1,6 +1,8 @@
 #ifndef RUNRESULTS_H
 #define RUNRESULTS_H
 
+#include "eventclips.h"
+#include "eventfinder.h"
 #include "motscore.h"
 #include "videorecorder.h"
 
@@ -10,6 +12,7 @@
 #include <opencv2/core.hpp>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The files a run keeps its results in; an empty name keeps nothing.
@@ -20,6 +23,8 @@ struct ResultFiles
     QString groundTruth = QString();  // a MOT Challenge file the boxes are scored against
     QString crossings = QString();    // the crossings of the counting lines, a row each
     QString masks = QString();        // a folder for the foreground masks, a PNG a frame
+    QString events = QString();       // the events, a row each
+    QString eventClips = QString();   // "STEM": a clip of each event, STEM.event001.avi, …
 };
 
 // One run's results, written as the run goes: a row of the CSV file for every box,
@@ -54,6 +59,12 @@ public:
     // The object numbered `track` crossed line `line` (from 1) in `frame`, to the line's
     // right (+1) or left (−1): a row "frame,line,track,direction".
     void crossed(int frame, int line, int track, int direction);
+    // The event finder has seen frame `frame`, shown at `time` as `picture` (the frame,
+    // or as shown where the run is recorded), and ended the events `ended`: a row for each.
+    void eventsSeen(int frame, double time, const cv::Mat &picture, const EventFinder &finder,
+                    const std::vector<SceneEvent> &ended);
+    // The events the finder ended with the run, before finish().
+    void eventsLeft(const EventFinder &finder, const std::vector<SceneEvent> &last);
     // Finishes both files, and scores the rows; nothing is written after this.
     void finish();
     // After finish(), when there was ground truth that could be read.
@@ -61,6 +72,7 @@ public:
     MotScore score() const { return runScore; }
 
 private:
+    void writeEvents(const std::vector<SceneEvent> &ended);
     void writeRows(int frame, const std::vector<cv::Rect> &boxes, const std::vector<int> &ids,
                    const std::vector<int> &classes);
 
@@ -69,6 +81,8 @@ private:
     std::function<void(const QString &)> report;
     QFile boxes;
     QFile crossings;
+    QFile events;
+    std::unique_ptr<EventClips> clips;
     VideoRecorder recorder;
     bool recordingFailed = false;
     bool masksFailed = false;

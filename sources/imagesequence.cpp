@@ -250,6 +250,8 @@ double ImageSequence::get(int propId) const
         return files.size();
     case cv::CAP_PROP_POS_FRAMES:
         return next;
+    case cv::CAP_PROP_POS_MSEC:  // of the picture read last
+        return fps > 0 ? std::max(0, next - 1) * 1000.0 / fps : 0;
     default:
         return 0;
     }

@@ -25,6 +25,7 @@ struct VideoInput::Reader
     // A video's capture, or a folder's pictures read as one.
     std::unique_ptr<cv::VideoCapture> capture = std::make_unique<cv::VideoCapture>();
     cv::Mat frame;
+    double frameMsec = 0;  // the source's timestamp of `frame`
 };
 
 namespace {
@@ -158,6 +159,7 @@ bool VideoInput::open(const VideoSource &chosen, const std::string &bundledClip,
     release();
     source = chosen;
     frames = 0;
+    timed = false;
     problem.clear();
     if (dynamic_cast<ImageSequence *>(reader->capture.get()))
         reader->capture = std::make_unique<cv::VideoCapture>();
@@ -247,7 +249,25 @@ bool VideoInput::seek(int frame)
     if (!canSeek() || !reader->capture->set(cv::CAP_PROP_POS_FRAMES, frame - 1))
         return false;
     frames = frame - 1;
+    timed = false;
     return true;
+}
+
+void VideoInput::noteTime(double msec)
+{
+    double seconds = msec / 1000;
+    if (source.isLive()) {
+        // A stream's timestamps start anywhere and may wrap: its time is the run's own.
+        if (!timed)
+            liveClock.start();
+        seconds = liveClock.nsecsElapsed() / 1e9;
+    } else if (timed && seconds <= time) {
+        // A source that tells no time, or not for this frame, goes at its rate.
+        const double fps = describedAtOpen.fps > 0 && describedAtOpen.fps <= 240 ? describedAtOpen.fps : 25;
+        seconds = time + 1 / fps;
+    }
+    time = seconds;
+    timed = true;
 }
 
 bool VideoInput::read(cv::Mat &frame, const std::function<bool()> &serve)
@@ -274,13 +294,19 @@ bool VideoInput::readOne(cv::Mat &frame, const std::function<bool()> &serve)
         return false;
     }
     bool ok = false;
+    double msec = 0;
     if (!source.isLive() && !readAhead) {
         ok = reader->capture->read(frame);
+        msec = reader->capture->get(cv::CAP_PROP_POS_MSEC);
     } else {
         // The reader decodes into the caller's last frame, which is handed over as it is
         // (a read on the caller's thread would decode into it too); read ahead, it goes
         // on to the next frame at once.
-        auto readIt = [](Reader &aside) { return aside.capture->read(aside.frame); };
+        auto readIt = [](Reader &aside) {
+            const bool read = aside.capture->read(aside.frame);
+            aside.frameMsec = aside.capture->get(cv::CAP_PROP_POS_MSEC);
+            return read;
+        };
         if (!readingAhead)
             postToReader(readIt);
         readingAhead = false;
@@ -289,6 +315,7 @@ bool VideoInput::readOne(cv::Mat &frame, const std::function<bool()> &serve)
             return false;
         }
         cv::swap(frame, reader->frame);
+        msec = reader->frameMsec;
         if (ok && readAhead && (lastFrame == 0 || frames + 1 < lastFrame)) {
             postToReader(readIt);
             readingAhead = true;
@@ -303,9 +330,10 @@ bool VideoInput::readOne(cv::Mat &frame, const std::function<bool()> &serve)
     if (!ok && problem.isEmpty())
         if (const auto *pictures = dynamic_cast<const ImageSequence *>(reader->capture.get()))
             problem = pictures->error();
-    if (ok)
+    if (ok) {
         ++frames;
-    else if (frames == 0 && problem.isEmpty() && source.kind != VideoSource::Bundled)
+        noteTime(msec);
+    } else if (frames == 0 && problem.isEmpty() && source.kind != VideoSource::Bundled)
         problem = tr("Cannot play %1: it holds no frame that can be read.").arg(source.fullName());
     return ok;
 }

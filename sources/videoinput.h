@@ -3,6 +3,7 @@
 
 #include "videosource.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <opencv2/core.hpp>
@@ -71,6 +72,10 @@ public:
     Description description() const;
     // The source's number of the frame read last (from 1).
     int framesRead() const { return frames; }
+    // When that frame is shown, in seconds: a file's and a folder's from their start, by
+    // their timestamps (which a file with a variable rate has); a live source's from its
+    // first frame, by the clock.
+    double frameTime() const { return time; }
     // Why the source could not be opened or read, naming it; empty if nothing failed.
     QString error() const { return problem; }
 
@@ -96,8 +101,12 @@ private:
     std::shared_ptr<Reader> reader;  // what the reader thread shares with the caller
     std::thread readerThread;  // started by the first call that may block
     bool readOne(cv::Mat &frame, const std::function<bool()> &serve);
+    void noteTime(double msec);
 
     int frames = 0;
+    double time = 0;
+    bool timed = false;  // `time` is of a frame read since the opening or the last seek
+    QElapsedTimer liveClock;
     bool readAhead = false;
     bool limitFiles = true;
     bool readingAhead = false;  // a read is under way for the caller's next frame

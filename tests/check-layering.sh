@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Data flows one way through the folders: sources and identities include only their own
 # headers; analysis, methods and results theirs and those of identities (and analysis and
-# results those of sources); the recognitions in pipelines/ theirs and those of all below; the
+# results those of sources, results those of analysis, whose findings they keep); the recognitions in pipelines/ theirs and those of all below; the
 # console program all but the window's.
 # Only the window's slots, which live with the recognitions, reach up into app/.
 #   tests/check-layering.sh SOURCE_ROOT
@@ -33,7 +33,7 @@ check sources sources
 check identities identities
 check analysis analysis identities sources
 check methods methods identities
-check results results identities sources
+check results results identities sources analysis
 check pipelines pipelines sources identities analysis methods results
 check batch batch pipelines sources identities analysis methods results tuning
 if ls "$root"/pipelines/keywait.* >/dev/null 2>&1; then
