@@ -114,6 +114,7 @@ check "the program's MOG2 masks are OpenCV's in every lane width" '[ "$mog2_stat
 # KESTROVIX_WINE_TESTS may name some of its test functions, to run only those.
 run_test tst_endtoend ${KESTROVIX_WINE_TESTS:-}
 run_test tst_evaluation
+run_test tst_events
 run_test tst_backgroundaudio soundStartsOnTheFirstClickAndTheProgramEndsWhenClosed
 
 echo "-- Silent uninstall"
