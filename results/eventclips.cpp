@@ -29,6 +29,7 @@ void EventClips::frameSeen(int number, double time, const cv::Mat &picture, cons
     if (failed)
         return;
     held.push_back({number, time, picture.clone()});
+    heldBytes += picture.total() * picture.elemSize();
     for (const SceneEvent &event : ended)
         endClip(event, finder.rules());
     const SceneEvent *going = finder.current();
@@ -55,8 +56,22 @@ void EventClips::frameSeen(int number, double time, const cv::Mat &picture, cons
     int written = held.back().number;
     for (const Clip &clip : clips)
         written = std::min(written, clip.written);
-    while (!held.empty() && held.front().time < needed - slack && held.front().number <= written)
+    while (!held.empty() && held.front().time < needed - slack && held.front().number <= written) {
+        heldBytes -= held.front().picture.total() * held.front().picture.elemSize();
         held.pop_front();
+    }
+    // Long contexts or gaps of a big picture would hold gigabytes: past the limit, the
+    // oldest frame goes into the clips under way even before it is known to belong there,
+    // or is left out of the context of a clip not yet begun.
+    while (heldBytes > heldLimit && held.size() > 1) {
+        for (Clip &clip : clips)
+            if (!clip.ended && held.front().number > clip.written) {
+                clip.recorder->add(held.front().picture);
+                clip.written = held.front().number;
+            }
+        heldBytes -= held.front().picture.total() * held.front().picture.elemSize();
+        held.pop_front();
+    }
 }
 
 void EventClips::finish(const EventFinder &finder, const std::vector<SceneEvent> &last)
@@ -71,6 +86,7 @@ void EventClips::finish(const EventFinder &finder, const std::vector<SceneEvent>
     }
     clips.clear();
     held.clear();
+    heldBytes = 0;
 }
 
 EventClips::Clip *EventClips::clipOf(const SceneEvent &event, const EventRules &rules)
@@ -87,6 +103,7 @@ EventClips::Clip *EventClips::clipOf(const SceneEvent &event, const EventRules &
         report(recorder->error());
         clips.clear();
         held.clear();
+        heldBytes = 0;
         return nullptr;
     }
     clips.push_back({event.number, event.startTime - rules.beforeSeconds, never, false, 0, std::move(recorder)});

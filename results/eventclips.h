@@ -58,6 +58,8 @@ private:
     std::function<void(const QString &)> report;
     bool failed = false;
     std::deque<Held> held;
+    size_t heldBytes = 0;
+    static constexpr size_t heldLimit = size_t(1) << 30;
     std::vector<Clip> clips;
 };
 

@@ -94,6 +94,7 @@ private slots:
     void spansOfMotionBecomeEvents_data();
     void spansOfMotionBecomeEvents();
     void aStreamStoppedMidEventLeavesItOpen();
+    void mistakesInTheEventOptionsAreNamed();
 
 private:
     QTemporaryDir scratch;
@@ -212,6 +213,25 @@ void EventsTest::aStreamStoppedMidEventLeavesItOpen()
     QCOMPARE(found[1].toObject().value("open").toBool(), true);
     server.kill();
     server.waitForFinished();
+}
+
+void EventsTest::mistakesInTheEventOptionsAreNamed()
+{
+    const QString video = media::resources() + "/bike.avi";
+    const std::pair<QStringList, QByteArray> mistakes[] = {
+        {{"--event-clips"}, "give --events too"},
+        {{"--event-gap", "2"}, "give --events too"},
+        {{"--events", "--event-min", "-1"}, "--event-min wants seconds"},
+        {{"--events", "--event-after", "soon"}, "--event-after wants seconds"},
+        {{"--events", "--event-class", "cars"}, "--event-class wants one of people"},
+        {{"--events", "--event-class", "people"}, "a detector that tells them apart: --detector people"},
+        {{"--events", "--track", "10,10,20,20"}, "not of --track"},
+    };
+    for (const auto &[options, message] : mistakes) {
+        QByteArray errors;
+        QCOMPARE(program::runBatch(options + QStringList{video}, &errors), 2);
+        QVERIFY2(errors.contains(message), errors.constData());
+    }
 }
 
 QTEST_MAIN(EventsTest)
