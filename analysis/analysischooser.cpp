@@ -61,6 +61,14 @@ void AnalysisChooser::setFromCommandLine(const SceneAnalysis &analysis)
     showCounts({});
 }
 
+void AnalysisChooser::findEvents(bool on, const EventRules &rules)
+{
+    if (on)
+        current.findEvents(rules);
+    else
+        current.stopFindingEvents();
+}
+
 void AnalysisChooser::addLine(const CountingLine &line, const cv::Size &frameSize)
 {
     const QString problem = SceneAnalysis::lineProblem(line, frameSize);

@@ -33,6 +33,8 @@ public:
     const SceneAnalysis &analysis() const { return current; }
     void useSource(const VideoSource &source);
     void setFromCommandLine(const SceneAnalysis &analysis);
+    // Whether the runs find events, and by what rules: the window's choice, for every source.
+    void findEvents(bool on, const EventRules &rules = EventRules());
 
     // Adds what was drawn on a picture of `frameSize`, or says why it cannot be added.
     void addLine(const CountingLine &line, const cv::Size &frameSize);

@@ -89,6 +89,24 @@ SceneEvent EventFinder::closeEvent()
     return event;
 }
 
+QByteArray EventFinder::csvHeader()
+{
+    return "event,start_frame,end_frame,start_time,end_time,seconds,objects,peak\n";
+}
+
+QByteArray EventFinder::csvRow(const SceneEvent &event)
+{
+    return QString("%1,%2,%3,%4,%5,%6,%7,%8\n")
+        .arg(event.number)
+        .arg(event.startFrame)
+        .arg(event.endFrame)
+        .arg(timecode(event.startTime), timecode(event.endTime))
+        .arg(event.seconds(), 0, 'f', 3)
+        .arg(event.objects)
+        .arg(event.peak)
+        .toLatin1();
+}
+
 QString EventFinder::timecode(double seconds)
 {
     const long long total = std::llround(std::max(0.0, seconds) * 1000);

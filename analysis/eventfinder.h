@@ -1,6 +1,7 @@
 #ifndef EVENTFINDER_H
 #define EVENTFINDER_H
 
+#include <QByteArray>
 #include <QString>
 
 #include <vector>
@@ -53,6 +54,10 @@ public:
 
     // "01:02:03.456"
     static QString timecode(double seconds);
+    // An event as a row of a CSV file, "1,9,300,00:00:01.286,00:00:42.714,41.429,15,8\n",
+    // under this header.
+    static QByteArray csvHeader();
+    static QByteArray csvRow(const SceneEvent &event);
 
 private:
     SceneEvent closeEvent();

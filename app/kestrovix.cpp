@@ -1,6 +1,7 @@
 #include "kestrovix.h"
 
 #include "analysischooser.h"
+#include "eventlist.h"
 #include "highguibridge.h"
 #include "methodchooser.h"
 #include "pictureeditor.h"
@@ -11,17 +12,39 @@
 #include "sourcechooser.h"
 #include "videoinput.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QSettings>
 #include <QStyle>
 #include <QStyleOption>
 
 #include <opencv2/imgproc.hpp>
+
+namespace {
+
+const char *const findEventsKey = "analysis/findEvents";
+
+// The menu a chooser has just added to the menu bar.
+QMenu *lastMenuOf(QMenuBar *menuBar)
+{
+    return menuBar->actions().constLast()->menu();
+}
+
+} // namespace
 
 Kestrovix::Kestrovix(QWidget *parent)
     : QMainWindow(parent)
@@ -57,11 +80,13 @@ Kestrovix::Kestrovix(QWidget *parent)
     connect(sourceChooser, &SourceChooser::chosen, this, [this](const VideoSource &chosen) { useSource(chosen); });
     methodChooser = new MethodChooser(ui.menuBar, ui.statusBar, this, outsideHighGui);
     resultChooser = new ResultChooser(ui.menuBar, ui.statusBar, this, outsideHighGui);
+    QMenu *resultsMenu = lastMenuOf(ui.menuBar);
 
     // Lines and regions drawn on the picture, in the frame's pixels. A line counts the
     // objects it follows: adding one turns identities on.
     analysisChooser = new AnalysisChooser(ui.menuBar, ui.statusBar, this);
     analysisChooser->useSource(source);
+    QMenu *analysisMenu = lastMenuOf(ui.menuBar);
     pictureEditor = new PictureEditor(ui.label, [this] { return cv::Size(frameImage.width(), frameImage.height()); });
     connect(analysisChooser, &AnalysisChooser::drawingAsked, pictureEditor, &PictureEditor::draw);
     connect(pictureEditor, &PictureEditor::lineDrawn, analysisChooser, &AnalysisChooser::addLine);
@@ -74,7 +99,82 @@ Kestrovix::Kestrovix(QWidget *parent)
     // always was on the bundled clips.
     seekBar = new SeekBar(ui.centralWidget);
     ui.verticalLayout->insertWidget(1, seekBar);
+    setUpEvents(analysisMenu, resultsMenu, outsideHighGui);
     setAcceptDrops(true);
+}
+
+void Kestrovix::setUpEvents(QMenu *analysisMenu, QMenu *resultsMenu,
+                            const std::function<void(const std::function<void()> &)> &outsideHighGui)
+{
+    // Beside the picture, and only while asked for: the window is as it always was until then.
+    eventList = new EventList;
+    eventDock = new QDockWidget(tr("Events"), this);
+    eventDock->setObjectName("eventsDock");
+    eventDock->setWidget(eventList);
+    addDockWidget(Qt::RightDockWidgetArea, eventDock);
+    eventDock->hide();
+
+    analysisMenu->addSeparator();
+    findEventsAction = analysisMenu->addAction(tr("Find &Events"));
+    findEventsAction->setCheckable(true);
+    findEventsAction->setShortcut(QKeySequence(tr("Ctrl+E")));
+    QAction *showList = eventDock->toggleViewAction();
+    showList->setText(tr("Events &List"));
+    analysisMenu->addAction(showList);
+    connect(findEventsAction, &QAction::toggled, eventDock, &QDockWidget::setVisible);
+    // The user's choice is kept; --events is for that start only, and is set without a trigger.
+    connect(findEventsAction, &QAction::triggered, this, [](bool on) { QSettings().setValue(findEventsKey, on); });
+    findEventsAction->setChecked(QSettings().value(findEventsKey, false).toBool());
+
+    resultsMenu->addSeparator();
+    saveEventsAction = resultsMenu->addAction(tr("Save &Events…"));
+    saveEventsAction->setEnabled(false);
+    connect(saveEventsAction, &QAction::triggered, this,
+            [this, outsideHighGui] { outsideHighGui([this] { saveEvents(); }); });
+
+    connect(eventList, &EventList::changed, this, [this] {
+        std::vector<std::pair<int, int>> spans;
+        for (const SceneEvent &event : eventList->events())
+            spans.emplace_back(event.startFrame, event.endFrame);
+        seekBar->markSpans(spans);
+        saveEventsAction->setEnabled(!spans.empty());
+    });
+    // Only a run on a video file can be moved; the slider knows when one is.
+    connect(eventList, &EventList::startAsked, this, [this](int frame) {
+        if (source.kind != VideoSource::File || !seekBar->requestFrame(frame))
+            ui.statusBar->showMessage(tr("An event can be gone to during 自动识别 on a video file."), 5000);
+    });
+}
+
+int Kestrovix::automaticRunStarts()
+{
+    eventList->clear();
+    // A run reads this once, as it begins.
+    analysisChooser->findEvents(findEventsAction->isChecked(), eventRules);
+    return ++automaticRuns;
+}
+
+void Kestrovix::saveEvents()
+{
+    QSettings settings;
+    const QDir folder(settings.value("resultsFolder", QDir::homePath()).toString());
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save Events"), folder.filePath("events.csv"),
+                                                      tr("Events (*.csv)"));
+    if (path.isEmpty())
+        return;
+    // The events listed by now, one under way with its end so far.
+    const QByteArray rows = eventList->csv();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(rows) != rows.size() || !file.flush()) {
+        QMessageBox::warning(this, tr("Save Events"),
+                             tr("Cannot write the events to %1: %2.")
+                                 .arg(QDir::toNativeSeparators(path), file.errorString()));
+        return;
+    }
+    settings.setValue("resultsFolder", QFileInfo(path).absolutePath());
+    ui.statusBar->showMessage(tr("%n event(s) saved to %1", nullptr, static_cast<int>(eventList->events().size()))
+                                  .arg(QFileInfo(path).fileName()),
+                              5000);
 }
 
 Kestrovix::~Kestrovix() = default;
@@ -179,6 +279,8 @@ void Kestrovix::useSource(const VideoSource &chosen)
     HighGuiBridge::instance().destroyAll();
 
     analysisChooser->useSource(source);
+    // The events listed were another source's.
+    eventList->clear();
     seekBar->showFor(false, 0);
     // A file tells at once what it holds; a stream or a camera is asked when a run opens it.
     if (source.kind != VideoSource::File) {
@@ -212,7 +314,12 @@ void Kestrovix::keepResultsIn(const ResultFiles &files)
 
 void Kestrovix::useAnalysis(const SceneAnalysis &analysis)
 {
-    analysisChooser->setFromCommandLine(analysis);
+    if (!analysis.isEmpty())
+        analysisChooser->setFromCommandLine(analysis);
+    if (analysis.findsEvents()) {
+        eventRules = analysis.eventRules();
+        findEventsAction->setChecked(true);
+    }
 }
 
 void Kestrovix::useFrameRange(int first, int last)

@@ -9,6 +9,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "eventfinder.h"
 #include "framescaler.h"
 #include "sourcestatus.h"
 #include "trackingprogress.h"
@@ -16,8 +17,12 @@
 #include "videosource.h"
 
 class AnalysisChooser;
+class EventList;
 class MethodChooser;
 class PictureEditor;
+class QAction;
+class QDockWidget;
+class QMenu;
 class ResultChooser;
 class SceneAnalysis;
 class SeekBar;
@@ -48,7 +53,8 @@ public:
     // them: for this start only, not remembered.
     void useMethods(const MethodChoice &methods);
     void keepResultsIn(const ResultFiles &files);
-    // The counting lines and regions, as the command line gives them: for this start only.
+    // The counting lines and regions, and whether the events are found and how, as the
+    // command line gives them: for this start only.
     void useAnalysis(const SceneAnalysis &analysis);
     // Only frames `first` to `last` of every run (from 1; `last` 0: to the end).
     void useFrameRange(int first, int last);
@@ -74,6 +80,13 @@ private:
     bool openSource(VideoInput &input, const char *bundledClip, RunInWindow &run);
     // Shows what went wrong with the source during a run, or the source again.
     void finishRun(const VideoInput &input, int generation);
+    // The Events list, Analysis ▸ Find Events and Results ▸ Save Events….
+    void setUpEvents(QMenu *analysisMenu, QMenu *resultsMenu,
+                     const std::function<void(const std::function<void()> &)> &outsideHighGui);
+    // An automatic run begins: it finds the events when asked, into an empty list.
+    // Returns the run's number, which owns the list until the next one.
+    int automaticRunStarts();
+    void saveEvents();
 
     Ui_KestrovixClass ui;
     QImage frameImage;
@@ -91,6 +104,12 @@ private:
     AnalysisChooser *analysisChooser;
     PictureEditor *pictureEditor;
     SeekBar *seekBar;
+    EventList *eventList = nullptr;
+    QDockWidget *eventDock = nullptr;
+    QAction *findEventsAction = nullptr;
+    QAction *saveEventsAction = nullptr;
+    EventRules eventRules;
+    int automaticRuns = 0;
     int firstFrame = 1;
     int lastFrame = 0;
 

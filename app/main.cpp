@@ -37,7 +37,7 @@ int main(int argc, char *argv[])
     w.useFrameRange(commandLine.firstFrame, commandLine.lastFrame);
     if (commandLine.sourceGiven)
         w.useSource(commandLine.source);
-    if (!commandLine.analysis.isEmpty())
+    if (!commandLine.analysis.isEmpty() || commandLine.analysis.findsEvents())
         w.useAnalysis(commandLine.analysis);
     const int status = a.exec();
     // A stream that never answered may still hold a thread in FFmpeg, which the

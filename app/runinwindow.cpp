@@ -1,6 +1,7 @@
 #include "runinwindow.h"
 
 #include "analysischooser.h"
+#include "eventlist.h"
 #include "highguibridge.h"
 #include "kestrovix.h"
 #include "parentconsole.h"
@@ -21,6 +22,9 @@ RunInWindow::RunInWindow(Kestrovix &window, int stopKey, int frameMilliseconds)
     , sourceGeneration(window.sourceGeneration)
     , onBundledClip(window.source.kind == VideoSource::Bundled)
 {
+    // The automatic run is the one any key ends.
+    if (stopKey == anyKey)
+        automaticRun = window.automaticRunStarts();
 }
 
 bool RunInWindow::goesOn() const
@@ -32,6 +36,11 @@ bool RunInWindow::isStepKey(int key)
 {
     // As the program's own windows report the key, and as HighGUI's back ends do.
     return key == (Qt::Key_Right & 0xffff) || key == 65363 || key == 2555904;
+}
+
+bool RunInWindow::listsEvents() const
+{
+    return automaticRun == window.automaticRuns && sourceGeneration == window.sourceGeneration;
 }
 
 QString RunInWindow::note() const
@@ -52,6 +61,8 @@ SinkAnswer RunInWindow::frameDone(RecognisedFrame &frame)
     window.sourceStatus.showFrame(frame.number, paused, note());
     window.seekBar->showFrame(frame.number, paused);
     window.analysisChooser->showCounts(frame.counts);
+    if (frame.eventUnderWay.number > 0 && listsEvents())
+        window.eventList->showUnderWay(frame.eventUnderWay);
 
     int key = highGui.waitKey(frameMilliseconds);
     for (;;) {
@@ -97,6 +108,12 @@ bool RunInWindow::keepWaiting()
 void RunInWindow::problem(const QString &message)
 {
     window.resultChooser->report(message);
+}
+
+void RunInWindow::eventEnded(const SceneEvent &event)
+{
+    if (listsEvents())
+        window.eventList->showEnded(event);
 }
 
 void RunInWindow::scored(const MotScore &score)

@@ -12,7 +12,7 @@ class Kestrovix;
 // window. The run ends on its stop key, when the window closes, or when another source
 // is chosen. The manual run marks its objects in the HighGUI window "output" and counts
 // its frames on the progress bar. A run's score against the ground truth is shown at
-// its end.
+// its end. The automatic run lists the events it finds, where it is asked to find them.
 class RunInWindow : public RecognitionSink
 {
 public:
@@ -24,6 +24,7 @@ public:
     SinkAnswer frameDone(RecognisedFrame &frame) override;
     bool keepWaiting() override;
     void problem(const QString &message) override;
+    void eventEnded(const SceneEvent &event) override;
     void scored(const MotScore &score) override;
     bool selectRegions(const cv::Mat &firstFrame, std::vector<cv::Rect> &regions, bool several) override;
     void trackingStarts(int framesToTrack) override;
@@ -43,11 +44,14 @@ private:
     }
     // What the status bar says of the frame on show, besides its number.
     QString note() const;
+    // Neither another source nor a later run has taken the list of events over.
+    bool listsEvents() const;
 
     Kestrovix &window;
     int stopKey;
     int frameMilliseconds;
     int sourceGeneration;
+    int automaticRun = 0;  // the window's number for it; 0 for the manual run
     bool onBundledClip;
     bool tracking = false;  // a manual run, counting its frames
     bool stopped = false;

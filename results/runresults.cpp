@@ -44,7 +44,7 @@ RunResults::RunResults(const ResultFiles &files, double fps, const std::function
     if (!files.events.isEmpty()) {
         events.setFileName(files.events);
         if (!events.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || !events.write("event,start_frame,end_frame,start_time,end_time,seconds,objects,peak\n")
+            || !events.write(EventFinder::csvHeader())
             || !events.flush()) {
             report(QCoreApplication::translate("RunResults", "Cannot write the events to %1: %2.")
                        .arg(files.events, events.errorString()));
@@ -103,15 +103,7 @@ void RunResults::writeEvents(const std::vector<SceneEvent> &ended)
         return;
     QByteArray rows;
     for (const SceneEvent &event : ended)
-        rows += QString("%1,%2,%3,%4,%5,%6,%7,%8\n")
-                    .arg(event.number)
-                    .arg(event.startFrame)
-                    .arg(event.endFrame)
-                    .arg(EventFinder::timecode(event.startTime), EventFinder::timecode(event.endTime))
-                    .arg(event.seconds(), 0, 'f', 3)
-                    .arg(event.objects)
-                    .arg(event.peak)
-                    .toLatin1();
+        rows += EventFinder::csvRow(event);
     if (events.write(rows) != rows.size() || !events.flush()) {
         report(QCoreApplication::translate("RunResults", "Cannot write the events to %1: %2.")
                    .arg(files.events, events.errorString()));

@@ -1,20 +1,27 @@
 // The main window as the user first sees it: the form, the window, and how
-// frames are shown in the picture area.
+// frames are shown in the picture area; the events a run finds, listed beside it.
 
 #include "desktop.h"
 #include "framescaler.h"
 #include "kestrovix.h"
+#include "media.h"
 #include "program.h"
 #include "resourcedirectory.h"
+#include "sceneanalysis.h"
 
 #include <QBoxLayout>
+#include <QDockWidget>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <opencv2/imgproc.hpp>
@@ -36,6 +43,14 @@ cv::Mat markedFrame(int cols, int rows)
     return frame;
 }
 
+QAction *actionNamed(const QWidget &window, const QString &text)
+{
+    for (QAction *action : window.findChildren<QAction *>())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
 } // namespace
 
 class MainWindowTest : public QObject
@@ -43,6 +58,7 @@ class MainWindowTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void formBuildsTheWidgetTree();
     void formSetsTextsAndLooks();
     void formKeepsAnExistingObjectName();
@@ -56,7 +72,13 @@ private slots:
     void resizeBeforeAnyFrameShowsNothing();
     void framesOfOneSizeInTurnEachShowThemselves();
     void fastScaleGivesQtsPixelsAtEverySize();
+    void eventsOfARunAreListedSavedAndSoughtTo();
 };
+
+void MainWindowTest::initTestCase()
+{
+    QSettings().remove("analysis/findEvents");
+}
 
 void MainWindowTest::formBuildsTheWidgetTree()
 {
@@ -161,6 +183,18 @@ void MainWindowTest::windowOpensWithPictureAreaAndNoProgressBar()
     QCOMPARE(QColor(shot.pixel(area.topLeft() + QPoint(3, 3))), QColor(Qt::black));
     QCOMPARE(QColor(shot.pixel(area.left() - 5, area.center().y())), QColor(Qt::white));
     QVERIFY(label->text().isEmpty());
+
+    // Events are neither found nor listed until asked for; --events asks for that start only.
+    auto *events = w.findChild<QDockWidget *>("eventsDock");
+    QAction *findEvents = actionNamed(w, "Find &Events");
+    QVERIFY(!events->isVisible());
+    QVERIFY(!findEvents->isChecked());
+    SceneAnalysis fromCommandLine;
+    fromCommandLine.findEvents(EventRules());
+    w.useAnalysis(fromCommandLine);
+    QVERIFY(events->isVisible());
+    QVERIFY(findEvents->isChecked());
+    QVERIFY(!QSettings().contains("analysis/findEvents"));
 }
 
 void MainWindowTest::slotsAreTheTwoPipelines()
@@ -415,6 +449,94 @@ void MainWindowTest::fastScaleGivesQtsPixelsAtEverySize()
                                 .arg(bounds.width())
                                 .arg(bounds.height())));
     }
+}
+
+void MainWindowTest::eventsOfARunAreListedSavedAndSoughtTo()
+{
+    QTemporaryDir scratch;
+    Kestrovix w;
+    w.show();
+    w.activateWindow();  // for its shortcuts, where no window manager gives it the focus
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.useSource(VideoSource::fromArgument(media::resources() + "/bike.avi"));
+    auto *dock = w.findChild<QDockWidget *>("eventsDock");
+    auto *list = dock->findChild<QTreeWidget *>("events");
+    auto *status = w.findChild<QLabel *>("sourceStatus");
+    QAction *save = actionNamed(w, "Save &Events…");
+    QVERIFY(!save->isEnabled());
+
+    // Analysis ▸ Find Events, by its shortcut, shows the list, and is remembered.
+    QTest::keyClick(&w, Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(dock->isVisible());
+    QVERIFY(QSettings().value("analysis/findEvents").toBool());
+    QSettings().remove("analysis/findEvents");
+
+    // Once an event is listed: pause, double-click it, and see the frame the run goes to; then stop.
+    int step = 0, waited = 0;
+    QString paused, sought;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &w, [&] {
+        if (step == 0 && list->topLevelItemCount() > 0) {
+            QTest::keyClick(&w, Qt::Key_Space);
+            step = 1;
+        } else if (step == 1 && status->text().contains("paused")) {
+            paused = status->text();
+            const QPoint row = list->viewport()->mapToGlobal(list->visualItemRect(list->topLevelItem(0)).center());
+            QVERIFY(desktop::xdotool({"mousemove", QString::number(row.x()), QString::number(row.y()), "click",
+                                      "--repeat", "2", "--delay", "80", "1"}));
+            step = 2;
+        } else if (step == 2 && status->text() != paused) {
+            sought = status->text();
+            QTest::keyClick(&w, Qt::Key_X);
+            step = 3;
+        } else if (step == 2 && ++waited > 1000) {  // no frame came: the run ends, and the test fails
+            QTest::keyClick(&w, Qt::Key_X);
+            step = 4;
+        }
+    });
+    poll.start(10);
+    w.onOpencvpic();
+    poll.stop();
+    QCOMPARE(step, 3);
+    const QTreeWidgetItem *first = list->topLevelItem(0);
+    const QTime start = QTime::fromString(first->text(0), "HH:mm:ss.zzz");
+    QVERIFY2(start.isValid() && start < QTime(0, 0, 9), qPrintable(first->text(0)));  // of 9.6 s
+    QVERIFY(first->text(2).toInt() > 0);
+    QVERIFY(save->isEnabled());
+
+    // Results ▸ Save Events…: into a file, and into one that cannot take it.
+    for (const QString &path : {scratch.filePath("events.csv"), QString("/dev/full")}) {
+        QString warning;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+                if (QWidget *typing = dialog->focusWidget())
+                    typing->clearFocus();  // or the name typed in stays
+                dialog->selectFile(path);
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);  // it may ask to replace
+            } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                if (QAbstractButton *replace = box->button(QMessageBox::Yes))
+                    return replace->click();
+                warning = box->text();
+                box->accept();
+            }
+        });
+        answer.start(50);
+        save->trigger();
+        if (path == "/dev/full")
+            QVERIFY2(warning.contains(path) && warning.contains("No space left on device"), qPrintable(warning));
+        else
+            QVERIFY2(warning.isEmpty(), qPrintable(warning));
+    }
+    const QStringList rows = media::fileLines(scratch.filePath("events.csv"));
+    QCOMPARE(rows.value(0), QString("event,start_frame,end_frame,start_time,end_time,seconds,objects,peak"));
+    QCOMPARE(rows.size() - 1, list->topLevelItemCount());
+    const QStringList firstRow = rows.value(1).split(',');
+    QCOMPARE(firstRow.size(), 8);
+    QCOMPARE(firstRow.at(3), first->text(0));
+    // The double click took the run to the event's first frame.
+    QVERIFY2(sought.contains(QString("frame %1 ").arg(firstRow.at(1))), qPrintable(sought));
 }
 
 QTEST_MAIN(MainWindowTest)
