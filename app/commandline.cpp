@@ -90,7 +90,10 @@ int readCommandLine(int argc, char *argv[], CommandLine *commandLine)
     const QCommandLineOption boxes("boxes", tr("Save the boxes of every run in FILE (MOT Challenge CSV)."), "FILE");
     const QCommandLineOption record(
         "record", tr("Record what every run shows in FILE (.avi: Motion-JPEG, .mp4: MPEG-4)."), "FILE");
-    parser.addOptions({mask, targets, boxes, record, crossings});
+    const QCommandLineOption events(
+        "save-events", tr("Find the events, and save them in FILE as they end (the rows of kestrovix-batch's\n"
+                          "NAME.events.csv)."), "FILE");
+    parser.addOptions({mask, targets, boxes, record, crossings, events});
     parser.addPositionalArgument(
         "VIDEO", QCoreApplication::translate("CommandLine", "A video file, or a stream's URL (rtsp://, http://, …)."),
         "[VIDEO]");
@@ -146,7 +149,10 @@ int readCommandLine(int argc, char *argv[], CommandLine *commandLine)
     }
     commandLine->results
         = ResultFiles{parser.value(boxes), parser.value(record), options.groundTruth, parser.value(crossings)};
+    commandLine->results.events = parser.value(events);
     commandLine->analysis = options.analysis;
+    if (parser.isSet(events) && !commandLine->analysis.findsEvents())
+        commandLine->analysis.findEvents(EventRules());
     commandLine->firstFrame = options.firstFrame;
     commandLine->lastFrame = options.lastFrame;
     if (!commandLine->analysis.isEmpty()) {

@@ -148,6 +148,7 @@ private slots:
     void walkersKeepTheirNumbersThroughCrossingsBetterThanWithSort();
     void severalTargetsAreNumberedAndFollowedAsByPlainTrackers();
     void lineCountsEachCrossingOnTheTrackThatCarriedIt();
+    void eventsOfTheWindowAreTheConsoleProgramsRows();
     void linesDrawnWithTheMouseLieAtTheVideoPixelsUnderIt();
     void ignoredRegionLeavesTheOtherBoxesAsTheyWere();
     void fromAndToBeginAndEndTheRowsThere();
@@ -720,6 +721,26 @@ void EndToEndTest::lineCountsEachCrossingOnTheTrackThatCarriedIt()
                         && truthBox.id == walker && (box.box & truthBox.box).area() > 0.5 * truthBox.box.area());
         QVERIFY2(onTheWalker, qPrintable(crossing));
     }
+}
+
+void EndToEndTest::eventsOfTheWindowAreTheConsoleProgramsRows()
+{
+    QList<int> truth, directions;
+    const QString video = makeCrossings(&truth, &directions);
+    const QString events = scratch.filePath("window events.csv"), out = scratch.filePath("console events");
+    const QStringList band = {"--min-area", "500", "--max-area", "6000"};
+    QVERIFY(startProgram(band + QStringList{"--save-events", events, video}));
+    const QRect button = program::widgetRect("pushButton_2", false, false, true);
+    QVERIFY(desktop::click(desktop::windowGeometry(mainWindow).topLeft() + button.center()));
+    QTest::qWait(1000);
+    waitForTheRunToEnd(events);
+    closeAndExpectCleanExit();
+
+    QVERIFY(QDir().mkpath(out));
+    QCOMPARE(program::runBatch(band + QStringList{"--quiet", "--events", "--out", out, video}), 0);
+    const QStringList rows = media::fileLines(events);
+    QVERIFY2(rows.size() > 1, qPrintable(rows.join(" | ")));
+    QCOMPARE(rows, media::fileLines(out + "/crossings.events.csv"));
 }
 
 void EndToEndTest::linesDrawnWithTheMouseLieAtTheVideoPixelsUnderIt()

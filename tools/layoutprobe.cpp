@@ -2,12 +2,13 @@
 // this platform's style and fonts lay them out: one line per widget and state of the
 // bars under the picture,
 //
-//   <object name> <progress bar shown: 1; seek bar shown: 2; neither: 0> <x> <y> <width> <height>
+//   <object name> <progress bar shown: 1; seek bar shown: 2; the events' panel: 3; none: 0> <x> <y> <width> <height>
 //
 // The end-to-end tests read it to find their way around a program they drive from
 // outside when it runs where they cannot look inside it: the Windows program under Wine.
 
 #include "kestrovix.h"
+#include "sceneanalysis.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -43,11 +44,16 @@ QPoint clientOffset(QWidget &window)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    for (const int state : {0, 1, 2}) {
+    for (const int state : {0, 1, 2, 3}) {
         Kestrovix probe;
         probe.setWindowTitle("layout probe");
         probe.findChild<QProgressBar *>("progressBar_2")->setVisible(state == 1);
         probe.findChild<QWidget *>("seekBar")->setVisible(state == 2);
+        if (state == 3) {
+            SceneAnalysis events;
+            events.findEvents(EventRules());
+            probe.useAnalysis(events);
+        }
         probe.show();
         QElapsedTimer clock;
         clock.start();

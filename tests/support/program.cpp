@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "kestrovix.h"
+#include "sceneanalysis.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -155,9 +156,9 @@ static const QHash<QString, QRect> &probedLayout()
     return layout;
 }
 
-QRect widgetRect(const char *objectName, bool progressBarShown, bool seekBarShown)
+QRect widgetRect(const char *objectName, bool progressBarShown, bool seekBarShown, bool eventsShown)
 {
-    const int state = seekBarShown ? 2 : progressBarShown ? 1 : 0;
+    const int state = eventsShown ? 3 : seekBarShown ? 2 : progressBarShown ? 1 : 0;
     if (!qEnvironmentVariableIsEmpty("KESTROVIX_LAYOUT_PROBE"))
         return probedLayout().value(QString("%1 %2").arg(objectName).arg(state));
 
@@ -167,6 +168,11 @@ QRect widgetRect(const char *objectName, bool progressBarShown, bool seekBarShow
     probe.setWindowTitle("layout probe");
     probe.findChild<QProgressBar *>("progressBar_2")->setVisible(state == 1);
     probe.findChild<QWidget *>("seekBar")->setVisible(state == 2);
+    if (eventsShown) {
+        SceneAnalysis events;
+        events.findEvents(EventRules());
+        probe.useAnalysis(events);
+    }
     probe.show();
     if (!QTest::qWaitForWindowExposed(&probe))
         return QRect();

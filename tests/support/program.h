@@ -61,8 +61,9 @@ private:
 // from a window of this process, or, where KESTROVIX_LAYOUT_PROBE names a layout
 // probe of the program under test (tools/layoutprobe), from what that prints.
 // With `seekBarShown`, the progress bar hidden and the slider under the picture shown,
-// as on a video file before its manual run.
-QRect widgetRect(const char *objectName, bool progressBarShown, bool seekBarShown = false);
+// as on a video file before its manual run; with `eventsShown`, the bars hidden and the
+// events' panel shown beside the picture.
+QRect widgetRect(const char *objectName, bool progressBarShown, bool seekBarShown = false, bool eventsShown = false);
 
 // A point inside a button of the row, in window coordinates, that stays on the button
 // whether the progress bar is shown or not.
