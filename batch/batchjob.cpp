@@ -18,6 +18,7 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -94,6 +95,16 @@ QString nameOfStream(const QString &url)
     return name.isEmpty() ? QString("stream") : name;
 }
 
+// STEM.event001.avi, STEM.event1234.avi: a clip of an event of STEM.
+bool isEventClipName(const QString &name, const QString &stem)
+{
+    const QString prefix = stem + ".event", suffix = ".avi";
+    if (!name.startsWith(prefix) || !name.endsWith(suffix))
+        return false;
+    const QStringView number = QStringView(name).mid(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return number.size() >= 3 && std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit(); });
+}
+
 } // namespace
 
 BatchJob::BatchJob(const QString &input, const BatchOptions &options)
@@ -168,10 +179,12 @@ BatchJob::Outcome BatchJob::run(ProgressBoard &board)
         files.events = outputPath(".events.csv");
     if (options.eventClips) {
         files.eventClips = outputPath(QString());
-        // Clips of an earlier run would mix with this one's.
+        // Clips of an earlier run would mix with this one's. No name filter here, on a
+        // worker thread: see RunResults on the masks.
         const QDir folder(directory);
-        for (const QString &old : folder.entryList({baseName + ".event[0-9][0-9][0-9]*.avi"}, QDir::Files))
-            QFile::remove(folder.filePath(old));
+        for (const QString &old : folder.entryList(QDir::Files))
+            if (isEventClipName(old, baseName))
+                QFile::remove(folder.filePath(old));
     }
 
     const int row = board.add(baseName);

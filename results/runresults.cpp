@@ -53,10 +53,13 @@ RunResults::RunResults(const ResultFiles &files, double fps, const std::function
     }
     if (!files.eventClips.isEmpty())
         clips = std::make_unique<EventClips>(files.eventClips, this->fps, report);
-    // Masks of an earlier run would mix with this one's.
+    // Masks of an earlier run would mix with this one's. Picked by hand, not by a name
+    // filter: a filter is a regular expression, and on Windows a worker thread that has
+    // matched one may fault as it ends (MinGW's thread_local clean-up of Qt's JIT stack).
     if (!files.masks.isEmpty())
-        for (const QString &old : QDir(files.masks).entryList({"bin*.png"}, QDir::Files))
-            QFile::remove(QDir(files.masks).filePath(old));
+        for (const QString &old : QDir(files.masks).entryList(QDir::Files))
+            if (old.startsWith("bin") && old.endsWith(".png"))
+                QFile::remove(QDir(files.masks).filePath(old));
     if (files.boxes.isEmpty())
         return;
     boxes.setFileName(files.boxes);

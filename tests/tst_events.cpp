@@ -133,11 +133,13 @@ void EventsTest::spansOfMotionBecomeEvents()
                  0);
         video = remade;
     }
-    // The Windows program's clips do not yet always finish under Wine: there, the events only.
-    const bool clips = !program::underWine();
+    // A clip of an earlier run goes; a file that only looks like one stays.
+    for (const char *name : {"/spans.event009.avi", "/spans.eventful.avi"})
+        QVERIFY(QFile(out + name).open(QIODevice::WriteOnly));
     QByteArray errors;
-    QCOMPARE(program::runBatch(QStringList{"--quiet", "--min-area", "300", "--max-area", "4000", "--events", "--out", out}
-                                   + (clips ? QStringList{"--event-clips"} : QStringList()) + options + QStringList{video},
+    QCOMPARE(program::runBatch(QStringList{"--quiet", "--min-area", "300", "--max-area", "4000", "--events",
+                                           "--event-clips", "--out", out}
+                                   + options + QStringList{video},
                                &errors),
              0);
     QCOMPARE(errors, QByteArray());
@@ -167,12 +169,13 @@ void EventsTest::spansOfMotionBecomeEvents()
         else
             QVERIFY(row[6].toInt() >= events[i].figures);
         // The clip holds the event and its context, within the video.
-        if (clips && !variableRate) {
+        if (!variableRate) {
             const int first = std::max(1, start - int(before * fps)), last = std::min(frameCount, end + int(after * fps));
             QCOMPARE(framesIn(out + QString("/spans.event%1.avi").arg(i + 1, 3, 10, QChar('0'))), last - first + 1);
         }
     }
     QVERIFY(!QFile::exists(out + QString("/spans.event%1.avi").arg(events.size() + 1, 3, 10, QChar('0'))));
+    QVERIFY(!QFile::exists(out + "/spans.event009.avi") && QFile::exists(out + "/spans.eventful.avi"));
     const QJsonObject summary = summaryOf(out + "/spans.summary.json");
     QCOMPARE(summary.value("events").toArray().size(), int(events.size()));
     QVERIFY(!summary.value("events").toArray().first().toObject().contains("open"));
