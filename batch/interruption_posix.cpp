@@ -20,8 +20,10 @@ void catchInterruptions()
     struct sigaction action = {};
     action.sa_handler = interrupted;
     sigemptyset(&action.sa_mask);
-    for (int signalNumber : {SIGINT, SIGTERM})
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
         sigaction(signalNumber, &action, nullptr);
+    // A write to a closed pipe fails with EPIPE instead.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 int interruptionStatus()

@@ -44,6 +44,7 @@ private slots:
     void interruptionStopsWithinASecondAndKeepsTheRows_data();
     void interruptionStopsWithinASecondAndKeepsTheRows();
     void progressIsRedrawnInATerminalAndPlainInALog();
+    void aClosedPipeForItsMessagesEndsNothing();
 
 private:
     QTemporaryDir scratch;
@@ -92,6 +93,7 @@ void BatchTest::interruptionStopsWithinASecondAndKeepsTheRows_data()
     QTest::addColumn<int>("status");
     QTest::newRow("SIGINT") << int(SIGINT) << 130;
     QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+    QTest::newRow("SIGHUP, a closed terminal") << int(SIGHUP) << 129;
 }
 
 void BatchTest::interruptionStopsWithinASecondAndKeepsTheRows()
@@ -163,6 +165,20 @@ void BatchTest::progressIsRedrawnInATerminalAndPlainInALog()
              qPrintable(QString("%1 %2 %3").arg(framesSeen[0]).arg(framesSeen[1]).arg(framesSeen[2])));
     server.kill();
     server.waitForFinished();
+}
+
+// As `kestrovix-batch … 2>&1 | head -1`: no one reads what it says. (Qt ignores SIGPIPE,
+// and so would the program it starts, but for `env`.)
+void BatchTest::aClosedPipeForItsMessagesEndsNothing()
+{
+    const QString out = scratch.filePath("closed pipe");
+    QVERIFY(QDir().mkpath(out));
+    const QString batch = qEnvironmentVariable("KESTROVIX_BATCH_UNDER_TEST", KESTROVIX_BATCH);
+    QCOMPARE(QProcess::execute("bash", {"-c", "set -o pipefail; env --default-signal=PIPE \"$@\" 2>&1 | true", "-", batch,
+                                        "--out", out, media::resources() + "/bike.avi", media::resources() + "/video3.mp4"}),
+             0);
+    for (const char *name : {"/bike.summary.json", "/video3.summary.json"})
+        QCOMPARE(summaryOf(out + name).value("status").toString(), "complete");
 }
 
 QTEST_GUILESS_MAIN(BatchTest)
