@@ -30,6 +30,14 @@
 
 namespace {
 
+// Scenes run to their end, for a score or to compare rows, in the plain build; with the
+// sanitizers, which see the same run loop in shorter cases, those are left out.
+#ifdef KESTROVIX_SANITIZE
+const bool sanitized = true;
+#else
+const bool sanitized = false;
+#endif
+
 bool windowGone(const QString &title, int milliseconds)
 {
     for (int waited = 0; waited <= milliseconds; waited += 100) {
@@ -563,6 +571,8 @@ void EndToEndTest::localHttpStreamIsBoxedUntilItStops()
 
 void EndToEndTest::walkersKeepTheirNumbersThroughCrossingsBetterThanWithSort()
 {
+    if (sanitized)
+        QSKIP("a whole scene once more: run in the plain build");
     // Two pairs cross each other, one head on; a fifth walks alone.
     const cv::Size person(30, 75);
     const scenes::Scene scene = scenes::makeScene(
@@ -688,6 +698,8 @@ void EndToEndTest::waitForTheRunToEnd(const QString &rows)
 
 void EndToEndTest::lineCountsEachCrossingOnTheTrackThatCarriedIt()
 {
+    if (sanitized)
+        QSKIP("a whole scene once more: run in the plain build");
     QList<int> truth, directions;
     const QString video = makeCrossings(&truth, &directions);
     const QString crossings = scratch.filePath("crossings.csv"), rows = scratch.filePath("crossing rows.csv");
@@ -725,6 +737,8 @@ void EndToEndTest::lineCountsEachCrossingOnTheTrackThatCarriedIt()
 
 void EndToEndTest::eventsOfTheWindowAreTheConsoleProgramsRows()
 {
+    if (sanitized)
+        QSKIP("a whole scene once more: run in the plain build");
     QList<int> truth, directions;
     const QString video = makeCrossings(&truth, &directions);
     const QString events = scratch.filePath("window events.csv"), out = scratch.filePath("console events");
@@ -745,6 +759,8 @@ void EndToEndTest::eventsOfTheWindowAreTheConsoleProgramsRows()
 
 void EndToEndTest::linesDrawnWithTheMouseLieAtTheVideoPixelsUnderIt()
 {
+    if (sanitized)
+        QSKIP("a whole scene once more: run in the plain build");
     QList<int> truth, directions;
     const QString video = makeCrossings(&truth, &directions);
     const QString crossings = scratch.filePath("drawn crossings.csv");
@@ -809,6 +825,8 @@ void EndToEndTest::linesDrawnWithTheMouseLieAtTheVideoPixelsUnderIt()
 
 void EndToEndTest::ignoredRegionLeavesTheOtherBoxesAsTheyWere()
 {
+    if (sanitized)
+        QSKIP("a whole scene once more: run in the plain build");
     // The walkers keep away from the top left corner, where leaves flicker in the wind.
     const cv::Size person(24, 60);
     const std::vector<scenes::Walker> walkers = {{person, {-24, 200}, {2.5, 0}, 1}, {person, {640, 300}, {-2.0, 0}, 30},

@@ -104,6 +104,12 @@ void Mog2ModelTest::masksAreOpenCvsBitForBit()
     else
         video = walkers(frameSize, frames, footage == "light" ? frames / 2 : 0, footage == "grey");
     QVERIFY(video.size() >= 20);
+#ifdef KESTROVIX_SANITIZE
+    // The sanitizers find a stray access in the first frames as well as in the last: the
+    // whole clips run in the plain build. A few frames of each size, past a start again.
+    const size_t sanitizedFrames = std::max<size_t>({4, 12 * 320 * 240 / video.front().total(), size_t(startAgainAt + 3)});
+    video.resize(std::min(video.size(), sanitizedFrames));
+#endif
 
     for (const Mog2Model::Lanes lanes : {Mog2Model::Lanes::Widest, Mog2Model::Lanes::Avx2, Mog2Model::Lanes::Baseline}) {
         cv::Ptr<cv::BackgroundSubtractorMOG2> opencv = cv::createBackgroundSubtractorMOG2(500, 16, shadows);

@@ -53,6 +53,21 @@ public:
     QStringList problems;
 };
 
+// The whole clips run in the plain build; with the sanitizers, their first frames.
+#ifdef KESTROVIX_SANITIZE
+const size_t framesRun = 100;
+#else
+const size_t framesRun = 0;
+#endif
+
+std::vector<cv::Mat> framesToRun(const QString &path)
+{
+    std::vector<cv::Mat> frames = media::readAllFrames(path);
+    if (framesRun > 0 && frames.size() > framesRun)
+        frames.resize(framesRun);
+    return frames;
+}
+
 } // namespace
 
 class RecognitionRunTest : public QObject
@@ -93,7 +108,7 @@ void RecognitionRunTest::savesTheRowsOfThePlainCalls()
     QFETCH(int, upper);
     const bool manual = detector.isEmpty();
     const QString path = media::resources() + "/" + clip;
-    std::vector<cv::Mat> frames = media::readAllFrames(path);
+    std::vector<cv::Mat> frames = framesToRun(path);
     const cv::Rect region = media::readVideo3Truth().at(0);
     MethodChoice methods;
     methods.band = {lower, upper};
@@ -112,6 +127,7 @@ void RecognitionRunTest::savesTheRowsOfThePlainCalls()
     const ResultFiles files{scratch.filePath("boxes.csv"), QString(), QString()};
     VideoInput capture;
     QVERIFY(capture.open(VideoSource::fromArgument(path), std::string(), [] { return true; }));
+    capture.setFrameRange(1, int(framesRun));
     Collector sink(region);
     cv::Mat firstFrame;
     std::vector<cv::Rect> tracked;
@@ -143,7 +159,7 @@ void RecognitionRunTest::aSeekAndARedrawKeepTheRowsOfThePlainCalls()
     QFETCH(int, seekAt);
     QFETCH(QString, detector);
     const QString path = media::resources() + "/bike.avi";
-    const std::vector<cv::Mat> frames = media::readAllFrames(path);
+    const std::vector<cv::Mat> frames = framesToRun(path);
     const int last = int(frames.size());
     Collector sink{cv::Rect()};
     sink.againAt = 30;
@@ -164,6 +180,7 @@ void RecognitionRunTest::aSeekAndARedrawKeepTheRowsOfThePlainCalls()
     const ResultFiles files{scratch.filePath("boxes.csv"), QString(), QString()};
     VideoInput capture;
     QVERIFY(capture.open(VideoSource::fromArgument(path), std::string(), [] { return true; }));
+    capture.setFrameRange(1, int(framesRun));
     capture.setReadAhead(readAhead);
     QVERIFY(runAutomaticRecognition(capture, methods, SceneAnalysis(), files, sink));
 
