@@ -20,8 +20,12 @@ void catchInterruptions()
     struct sigaction action = {};
     action.sa_handler = interrupted;
     sigemptyset(&action.sa_mask);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+    for (int signalNumber : {SIGINT, SIGTERM})
         sigaction(signalNumber, &action, nullptr);
+    // Under nohup a hang-up is ignored from the start, and stays so.
+    struct sigaction hangUp = {};
+    if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN)
+        sigaction(SIGHUP, &action, nullptr);
     // A write to a closed pipe fails with EPIPE instead.
     std::signal(SIGPIPE, SIG_IGN);
 }

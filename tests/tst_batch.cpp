@@ -94,6 +94,7 @@ void BatchTest::interruptionStopsWithinASecondAndKeepsTheRows_data()
     QTest::newRow("SIGINT") << int(SIGINT) << 130;
     QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
     QTest::newRow("SIGHUP, a closed terminal") << int(SIGHUP) << 129;
+    QTest::newRow("SIGHUP under nohup: the run goes on") << int(SIGHUP) << -1;
 }
 
 void BatchTest::interruptionStopsWithinASecondAndKeepsTheRows()
@@ -103,12 +104,22 @@ void BatchTest::interruptionStopsWithinASecondAndKeepsTheRows()
     const QString url = "http://127.0.0.1:18732/street.ts";
     QProcess server;
     QVERIFY(serveStream(server, url));
-    const QString out = scratch.filePath(QString("interrupted %1").arg(signalNumber));
+    const QString out = scratch.filePath(QString("interrupted %1 %2").arg(signalNumber).arg(status));
     QVERIFY(QDir().mkpath(out));
     QProcess batch;
-    QVERIFY(program::startBatch(batch, {"--out", out, url}));
+    if (status < 0)  // as nohup starts it, with SIGHUP ignored
+        batch.start("env", {"--ignore-signal=HUP", qEnvironmentVariable("KESTROVIX_BATCH_UNDER_TEST", KESTROVIX_BATCH),
+                            "--out", out, url});
+    else
+        QVERIFY(program::startBatch(batch, {"--out", out, url}));
     const QString rows = out + "/127.0.0.1_18732_street.ts.boxes.csv";
     QTRY_VERIFY_WITH_TIMEOUT(media::fileLines(rows).size() > 5, 8000);
+    if (status < 0) {
+        ::kill(static_cast<pid_t>(batch.processId()), signalNumber);
+        QVERIFY(!batch.waitForFinished(1500));
+        signalNumber = SIGTERM;
+        status = 143;
+    }
 
     QElapsedTimer clock;
     clock.start();
