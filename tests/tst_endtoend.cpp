@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -536,6 +537,11 @@ void EndToEndTest::localHttpStreamIsBoxedUntilItStops()
         for (; watching; std::this_thread::sleep_for(std::chrono::milliseconds(5)))
             seen.insert(processinfo::threads(pid));
     });
+    // Also when a check below fails and returns early.
+    auto stopWatching = qScopeGuard([&] {
+        watching = false;
+        watcher.join();
+    });
     QVERIFY(desktop::click(desktop::windowGeometry(mainWindow).topLeft() + program::buttonPoint("pushButton_2")));
 
     // The stream plays at its own pace, 25 frames a second, boxed in green.
@@ -550,8 +556,10 @@ void EndToEndTest::localHttpStreamIsBoxedUntilItStops()
     }
     QVERIFY2(changes >= 10, qPrintable(QString("%1 changes seen").arg(changes)));
     QVERIFY2(greenPictures >= 5, qPrintable(QString("%1 pictures with green boxes").arg(greenPictures)));
-    // A live source never ends by itself: the server's end is told as such.
-    QVERIFY(saysOnStandardError(url + " stopped sending frames", 15000));
+    // A live source never ends by itself: the server's end is told as such. The program
+    // reads the stream at its own pace, which under the sanitizers is slower than the clip's.
+    QVERIFY(saysOnStandardError(url + " stopped sending frames", 60000));
+    stopWatching.dismiss();
     watching = false;
     watcher.join();
     QCOMPARE(kestrovix.state(), QProcess::Running);

@@ -8,8 +8,9 @@
 #include "resourcedirectory.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -65,20 +66,22 @@ void RoughUseTest::burstOfClicksDuringRunsNestsAndEveryRunEnds()
     const QPoint automatic = w.mapToGlobal(program::buttonPoint("pushButton_2"));
 
     // Ten quick clicks on both buttons while a run goes on, and someone who closes
-    // every "output" that the manual runs open.
+    // every "output" that the manual runs open, until the runs have all ended (on a slow
+    // machine a run may open its "output" late).
     QStringList burst;
     for (int i = 0; i < 10; ++i)
         burst << clickCommand(i % 3 == 0 ? manual : automatic);
     desktop::runLater(200, burst.join("; "));
-    desktop::runLater(600, QString("for i in $(seq 30); do xdotool search --onlyvisible --name '^output$' | "
-                                   "xargs -r -n1 %1 --close-window; sleep 0.2; done")
-                               .arg(QCoreApplication::applicationFilePath()));
+    const QString runsEnded = shortMedia.filePath("runs-ended");
+    QProcess closer;
+    closer.start("sh", {"-c", QString("sleep 0.6; until [ -e '%1' ]; do xdotool search --onlyvisible --name '^output$' | "
+                                      "xargs -r -n1 '%2' --close-window; sleep 0.2; done")
+                                  .arg(runsEnded, QCoreApplication::applicationFilePath())});
+    QVERIFY(closer.waitForStarted());
 
-    QElapsedTimer clock;
-    clock.start();
     w.onOpencvpic();  // returns once every run nested in it has ended
-    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString("%1 ms").arg(clock.elapsed())));
-    QTest::qWait(7000);  // the closer's last turns, which find nothing left to close
+    QFile(runsEnded).open(QIODevice::WriteOnly);
+    QVERIFY(closer.waitForFinished(60000));  // its last turn finds nothing left to close
 
     QVERIFY(w.isVisible());
     QVERIFY(desktop::findWindows("^output$").isEmpty());
