@@ -6,6 +6,7 @@
 #include "manualrecognition.h"
 #include "progressboard.h"
 #include "videoinput.h"
+#include "wholefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -76,7 +76,11 @@ public:
     bool isScored = false;
 
 private:
-    SinkAnswer answer() const { return {interruptionStatus() == 0 ? SinkAnswer::Next : SinkAnswer::Stop}; }
+    // A result that cannot be written (a full disk) fails the input at once.
+    SinkAnswer answer() const
+    {
+        return {interruptionStatus() == 0 && problems.isEmpty() ? SinkAnswer::Next : SinkAnswer::Stop};
+    }
 
     ProgressBoard &board;
     int row;
@@ -160,8 +164,7 @@ BatchJob::Outcome BatchJob::run(ProgressBoard &board)
     if (!capture.open(source, std::string(), [] { return interruptionStatus() == 0; })) {
         const Outcome outcome = interruptionStatus() != 0 ? Interrupted : Failed;
         failure = capture.error();
-        writeSummary(outcome, 0, clock.nsecsElapsed() / 1e9, {}, nullptr);
-        return outcome;
+        return writeSummary(outcome, 0, clock.nsecsElapsed() / 1e9, {}, nullptr) ? outcome : Failed;
     }
     capture.setFrameRange(options.run.firstFrame, options.run.lastFrame);
     capture.setReadAhead(true);
@@ -208,8 +211,9 @@ BatchJob::Outcome BatchJob::run(ProgressBoard &board)
         outcome = Failed;
         failure = !capture.error().isEmpty() ? capture.error() : sink.problems.join(" ");
     }
-    writeSummary(outcome, sink.frames, clock.nsecsElapsed() / 1e9, sink.counts, sink.isScored ? &sink.score : nullptr,
-                 &sink.events);
+    if (!writeSummary(outcome, sink.frames, clock.nsecsElapsed() / 1e9, sink.counts,
+                      sink.isScored ? &sink.score : nullptr, &sink.events))
+        outcome = Failed;
     const double fps = sink.frames / std::max(1e-3, clock.nsecsElapsed() / 1e9);
     board.finish(row, outcome == Complete    ? tr("%1: done, %2 frames at %3 frames a second.")
                                                    .arg(baseName)
@@ -220,8 +224,8 @@ BatchJob::Outcome BatchJob::run(ProgressBoard &board)
     return outcome;
 }
 
-void BatchJob::writeSummary(Outcome outcome, int frames, double seconds, const std::vector<LineCount> &counts,
-                            const MotScore *score, const std::vector<SceneEvent> *events) const
+bool BatchJob::writeSummary(Outcome outcome, int frames, double seconds, const std::vector<LineCount> &counts,
+                            const MotScore *score, const std::vector<SceneEvent> *events)
 {
     const MethodChoice &methods = options.run.methods;
     QJsonObject used{{"recognition", options.manual ? "manual" : "automatic"}};
@@ -282,9 +286,11 @@ void BatchJob::writeSummary(Outcome outcome, int frames, double seconds, const s
                                             {"falsePositives", score->falsePositives},
                                             {"misses", score->misses}});
     // Whole or not at all, even when the program is stopped while it writes.
-    QSaveFile file(outputPath(".summary.json"));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(QJsonDocument(summary).toJson());
-        file.commit();
-    }
+    QString why;
+    if (writeWholeFile(outputPath(".summary.json"), QJsonDocument(summary).toJson(), &why))
+        return true;
+    const QString problem = tr("Cannot write the summary to %1: %2.")
+                                .arg(QDir::toNativeSeparators(outputPath(".summary.json")), why);
+    failure = failure.isEmpty() ? problem : failure + " " + problem;
+    return false;
 }

@@ -32,8 +32,9 @@ public:
     QString problem() const { return failure; }
 
 private:
-    void writeSummary(Outcome outcome, int frames, double seconds, const std::vector<LineCount> &counts,
-                      const MotScore *score, const std::vector<SceneEvent> *events = nullptr) const;
+    // False, with the reason added to the failure, when the summary cannot be written.
+    bool writeSummary(Outcome outcome, int frames, double seconds, const std::vector<LineCount> &counts,
+                      const MotScore *score, const std::vector<SceneEvent> *events = nullptr);
 
     QString input;
     VideoSource source;

@@ -11,10 +11,10 @@
 #include "sleepingthreadpool.h"
 #include "summarytable.h"
 #include "videoinput.h"
+#include "wholefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSaveFile>
 
 #include <opencv2/core/utils/logger.hpp>
 
@@ -42,11 +42,10 @@ int evaluate(const BatchOptions &options)
     if (options.outDirectory.isEmpty())
         return status;
     const QString path = QDir(options.outDirectory).filePath("evaluation.csv");
-    QSaveFile file(path);
-    if (!QDir().mkpath(options.outDirectory) || !file.open(QIODevice::WriteOnly) || file.write(evaluationCsv(evaluation)) < 0
-        || !file.commit()) {
+    QString why = QCoreApplication::translate("main", "cannot make the folder");
+    if (!QDir().mkpath(options.outDirectory) || !writeWholeFile(path, evaluationCsv(evaluation), &why)) {
         std::fprintf(stderr, "kestrovix-batch: cannot write %s: %s.\n", qPrintable(QDir::toNativeSeparators(path)),
-                     qPrintable(file.errorString()));
+                     qPrintable(why));
         return 1;
     }
     return status;

@@ -1,12 +1,13 @@
 #include "summarytable.h"
 
+#include "wholefile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 
@@ -69,9 +70,9 @@ bool writeSummaryTable(const QString &directory, QString *problem)
                                                        : QString()}
                     .join(',');
     }
-    QSaveFile table(folder.filePath("summary.csv"));
-    if (!table.open(QIODevice::WriteOnly) || table.write((rows.join('\n') + '\n').toUtf8()) < 0 || !table.commit()) {
-        *problem = tr("cannot write %1: %2.").arg(QDir::toNativeSeparators(folder.filePath("summary.csv")), table.errorString());
+    QString why;
+    if (!writeWholeFile(folder.filePath("summary.csv"), (rows.join('\n') + '\n').toUtf8(), &why)) {
+        *problem = tr("cannot write %1: %2.").arg(QDir::toNativeSeparators(folder.filePath("summary.csv")), why);
         return false;
     }
     return true;

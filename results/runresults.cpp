@@ -17,6 +17,24 @@ bool plausibleRate(double fps)
     return fps > 0 && fps <= 240;
 }
 
+// Writes all of `bytes` to an unbuffered file. A write cut short (a disk that has just
+// filled) is tried again for the rest, which fails with the system's reason; the file
+// then keeps its whole rows only.
+bool writeAll(QFile &file, const QByteArray &bytes, QString *why)
+{
+    const qint64 before = file.pos();
+    for (qint64 written = 0; written < bytes.size();) {
+        const qint64 now = file.write(bytes.constData() + written, bytes.size() - written);
+        if (now <= 0) {
+            *why = file.errorString();
+            file.resize(before);
+            return false;
+        }
+        written += now;
+    }
+    return true;
+}
+
 } // namespace
 
 RunResults::RunResults(const ResultFiles &files, double fps, const std::function<void(const QString &)> &report)
@@ -37,17 +55,17 @@ RunResults::RunResults(const ResultFiles &files, double fps, const std::function
 
     if (!files.crossings.isEmpty()) {
         crossings.setFileName(files.crossings);
-        if (!crossings.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!crossings.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             report(QCoreApplication::translate("RunResults", "Cannot write the crossings to %1: %2.")
                        .arg(files.crossings, crossings.errorString()));
     }
     if (!files.events.isEmpty()) {
         events.setFileName(files.events);
-        if (!events.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || !events.write(EventFinder::csvHeader())
-            || !events.flush()) {
+        QString why;
+        if (!events.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)
+            || !writeAll(events, EventFinder::csvHeader(), &why)) {
             report(QCoreApplication::translate("RunResults", "Cannot write the events to %1: %2.")
-                       .arg(files.events, events.errorString()));
+                       .arg(files.events, why.isEmpty() ? events.errorString() : why));
             events.close();
         }
     }
@@ -63,7 +81,7 @@ RunResults::RunResults(const ResultFiles &files, double fps, const std::function
     if (files.boxes.isEmpty())
         return;
     boxes.setFileName(files.boxes);
-    if (!boxes.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!boxes.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         report(QCoreApplication::translate("RunResults", "Cannot write the boxes to %1: %2.")
                    .arg(files.boxes, boxes.errorString()));
 }
@@ -73,9 +91,9 @@ void RunResults::crossed(int frame, int line, int track, int direction)
     if (finished || !crossings.isOpen())
         return;
     const QByteArray row = QString("%1,%2,%3,%4\n").arg(frame).arg(line).arg(track).arg(direction).toLatin1();
-    if (crossings.write(row) != row.size() || !crossings.flush()) {
-        report(QCoreApplication::translate("RunResults", "Cannot write the crossings to %1: %2.")
-                   .arg(files.crossings, crossings.errorString()));
+    QString why;
+    if (!writeAll(crossings, row, &why)) {
+        report(QCoreApplication::translate("RunResults", "Cannot write the crossings to %1: %2.").arg(files.crossings, why));
         crossings.close();
     }
 }
@@ -107,9 +125,9 @@ void RunResults::writeEvents(const std::vector<SceneEvent> &ended)
     QByteArray rows;
     for (const SceneEvent &event : ended)
         rows += EventFinder::csvRow(event);
-    if (events.write(rows) != rows.size() || !events.flush()) {
-        report(QCoreApplication::translate("RunResults", "Cannot write the events to %1: %2.")
-                   .arg(files.events, events.errorString()));
+    QString why;
+    if (!writeAll(events, rows, &why)) {
+        report(QCoreApplication::translate("RunResults", "Cannot write the events to %1: %2.").arg(files.events, why));
         events.close();
     }
 }
@@ -141,7 +159,11 @@ void RunResults::frameShown(int frame, const cv::Mat &shown, const std::vector<c
         report(recorder.error());
         return;
     }
-    recorder.add(shown);
+    if (!recorder.add(shown)) {
+        recordingFailed = true;
+        recorder.close();
+        report(recorder.error());
+    }
 }
 
 void RunResults::maskLearnt(int frame, const cv::Mat &mask)
@@ -155,7 +177,7 @@ void RunResults::maskLearnt(int frame, const cv::Mat &mask)
     QString problem;
     if (!QDir().mkpath(files.masks))
         problem = QCoreApplication::translate("RunResults", "cannot make the folder");
-    else if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit())
+    else if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !picture.save(&file, "PNG") || !file.commit())
         problem = file.errorString();
     if (problem.isEmpty())
         return;
@@ -182,9 +204,9 @@ void RunResults::writeRows(int frame, const std::vector<cv::Rect> &rects, const 
                      .toLatin1();
     }
     // Handed to the system at once: a run that ends any way keeps what it showed.
-    if (boxes.write(lines) != lines.size() || !boxes.flush()) {
-        report(QCoreApplication::translate("RunResults", "Cannot write the boxes to %1: %2.")
-                   .arg(files.boxes, boxes.errorString()));
+    QString why;
+    if (!writeAll(boxes, lines, &why)) {
+        report(QCoreApplication::translate("RunResults", "Cannot write the boxes to %1: %2.").arg(files.boxes, why));
         boxes.close();
     }
 }

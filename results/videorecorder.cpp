@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <opencv2/imgproc.hpp>
 
@@ -10,6 +11,10 @@ namespace {
 
 // Enough to ride out a slow moment of the encoder without holding much memory.
 const size_t queueLimit = 32;
+
+// FFmpeg does not tell when its writes fail, so the recording stops while there is still
+// room to finish the file, which then plays up to there.
+const qint64 minimumFreeBytes = 1 << 20;
 
 } // namespace
 
@@ -45,14 +50,18 @@ bool VideoRecorder::open(const QString &path, cv::Size size, double fps)
     }
     frameSize = size;
     closing = false;
+    this->path = path;
+    diskFull = false;
     encoder = std::thread(&VideoRecorder::encodeQueued, this);
     return true;
 }
 
-void VideoRecorder::add(const cv::Mat &frame)
+bool VideoRecorder::add(const cv::Mat &frame)
 {
+    if (diskFull)
+        return false;
     if (!encoder.joinable())
-        return;
+        return true;
     cv::Mat copy;
     if (frame.size() == frameSize)
         frame.copyTo(copy);
@@ -62,6 +71,7 @@ void VideoRecorder::add(const cv::Mat &frame)
     changed.wait(lock, [this] { return queue.size() < queueLimit; });
     queue.push_back(std::move(copy));
     changed.notify_all();
+    return true;
 }
 
 void VideoRecorder::close()
@@ -90,6 +100,23 @@ void VideoRecorder::encodeQueued()
             queue.pop_front();
         }
         changed.notify_all();
+        if (!diskHasRoom()) {
+            std::lock_guard<std::mutex> lock(mutex);
+            queue.clear();
+            changed.notify_all();
+            return;
+        }
         writer.write(frame);
     }
+}
+
+bool VideoRecorder::diskHasRoom()
+{
+    QStorageInfo disk(QFileInfo(path).absolutePath());
+    if (!disk.isValid() || disk.bytesAvailable() >= minimumFreeBytes)
+        return true;
+    problem = QCoreApplication::translate("VideoRecorder", "Stopped recording to %1: the disk is full (less than 1 MB left).")
+                  .arg(path);
+    diskFull = true;
+    return false;
 }

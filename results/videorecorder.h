@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -27,8 +28,9 @@ public:
     bool open(const QString &path, cv::Size size, double fps);
     bool isOpen() const { return writer.isOpened(); }
     // Queues a copy of `frame`. Waits only when the encoder has fallen far behind:
-    // no frame is dropped.
-    void add(const cv::Mat &frame);
+    // no frame is dropped. False, with error() saying why, once the recording has
+    // stopped because its disk is full.
+    bool add(const cv::Mat &frame);
     // Writes what is queued and finishes the file.
     void close();
 
@@ -36,6 +38,7 @@ public:
 
 private:
     void encodeQueued();
+    bool diskHasRoom();
 
     cv::VideoWriter writer;
     cv::Size frameSize;
@@ -45,6 +48,8 @@ private:
     std::condition_variable changed;
     std::deque<cv::Mat> queue;
     bool closing = false;
+    QString path;
+    std::atomic<bool> diskFull{false};
 };
 
 #endif // VIDEORECORDER_H

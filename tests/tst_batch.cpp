@@ -7,14 +7,17 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +48,8 @@ private slots:
     void interruptionStopsWithinASecondAndKeepsTheRows();
     void progressIsRedrawnInATerminalAndPlainInALog();
     void aClosedPipeForItsMessagesEndsNothing();
+    void aFullDiskFailsTheInputAtOnceAndSaysWhy_data();
+    void aFullDiskFailsTheInputAtOnceAndSaysWhy();
 
 private:
     QTemporaryDir scratch;
@@ -190,6 +195,52 @@ void BatchTest::aClosedPipeForItsMessagesEndsNothing()
              0);
     for (const char *name : {"/bike.summary.json", "/video3.summary.json"})
         QCOMPARE(summaryOf(out + name).value("status").toString(), "complete");
+}
+
+void BatchTest::aFullDiskFailsTheInputAtOnceAndSaysWhy_data()
+{
+    QTest::addColumn<int>("diskKb");
+    QTest::addColumn<int>("takenKb");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("boxes") << 28 << 24 << QStringList() << "bike.boxes.csv: No space left on device.";
+    QTest::newRow("summary") << 28 << 20 << QStringList() << "bike.summary.json: No space left on device.";
+    QTest::newRow("recording") << 2048 << 0 << QStringList{"--record"} << "bike.annotated.avi: the disk is full";
+}
+
+// A disk that fills up during the run: the input fails at once and says which file and
+// why; whole rows are left, no empty summary, and a recording that plays.
+void BatchTest::aFullDiskFailsTheInputAtOnceAndSaysWhy()
+{
+    QFETCH(int, diskKb);
+    QFETCH(int, takenKb);
+    QFETCH(QStringList, options);
+    QFETCH(QString, message);
+    if (geteuid() != 0)
+        QSKIP("mounting a small disk takes root");
+    const QString disk = scratch.filePath(QString("small disk ") + QTest::currentDataTag());
+    QVERIFY(QDir().mkpath(disk));
+    QCOMPARE(QProcess::execute("mount", {"-t", "tmpfs", "-o", QString("size=%1k").arg(diskKb), "tmpfs", disk}), 0);
+    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {disk}); });
+    QFile taken(disk + "/taken");
+    QVERIFY(taken.open(QIODevice::WriteOnly) && taken.write(QByteArray(takenKb * 1024, 'x')) == takenKb * 1024);
+    taken.close();
+
+    const QString clip = media::resources() + "/bike.avi";
+    QByteArray errors;
+    QCOMPARE(program::runBatch(options << "--out" << disk << clip, &errors), 1);
+    QVERIFY2(errors.contains(message.toUtf8()), errors.constData());
+    const int framesRun = errors.mid(errors.indexOf("failed after ") + 13).split(' ').value(0).toInt();
+    const int frames = static_cast<int>(media::readAllFrames(clip).size());
+    QVERIFY2(framesRun > 0 && (framesRun < frames) == (QTest::currentDataTag() != QString("summary")), errors.constData());
+    for (const QString &row : media::fileLines(disk + "/bike.boxes.csv"))
+        QVERIFY2(row.split(',').size() == 10 && row.split(',').first().toInt() <= framesRun, qPrintable(row));
+    const QString summary = disk + "/bike.summary.json";
+    QVERIFY(!QFileInfo::exists(summary) || summaryOf(summary).value("status") == "failed");
+    if (options.contains("--record")) {
+        const size_t recorded = media::readAllFrames(disk + "/bike.annotated.avi").size();
+        QVERIFY2(recorded > 0 && recorded < size_t(framesRun), qPrintable(QString::number(recorded)));
+    }
 }
 
 QTEST_GUILESS_MAIN(BatchTest)

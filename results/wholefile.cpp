@@ -1,0 +1,15 @@
+#include "wholefile.h"
+
+#include <QSaveFile>
+
+bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *problem)
+{
+    QSaveFile file(path);
+    // Unbuffered: Qt 6.4 writes a buffered file's last bytes as it commits, and commits even
+    // when that write fails, which left an empty file on a full disk.
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    *problem = file.errorString();
+    file.cancelWriting();
+    return false;
+}
