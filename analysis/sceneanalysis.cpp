@@ -11,10 +11,14 @@ QString tr(const char *text)
     return QCoreApplication::translate("SceneAnalysis", text);
 }
 
+// The picture's edges are on it: a line along the bottom of a 768×576 picture is at y 576.
 bool inside(const cv::Point &point, const cv::Size &size)
 {
-    return size.empty() || (point.x >= 0 && point.y >= 0 && point.x < size.width && point.y < size.height);
+    return size.empty() || (point.x >= 0 && point.y >= 0 && point.x <= size.width && point.y <= size.height);
 }
+
+// More would only slow every frame down: a region is drawn, not traced.
+const size_t mostCorners = 1000;
 
 QString pointText(const cv::Point &point)
 {
@@ -97,6 +101,8 @@ QString SceneAnalysis::regionProblem(const SceneRegion &region, const cv::Size &
 {
     if (region.corners.size() < 3)
         return tr("a region needs at least 3 corners, not %1").arg(region.corners.size());
+    if (region.corners.size() > mostCorners)
+        return tr("a region has at most %1 corners, not %2").arg(mostCorners).arg(region.corners.size());
     for (const cv::Point &corner : region.corners)
         if (!inside(corner, size))
             return tr("the corner %1 lies outside the picture of %2×%3 pixels")

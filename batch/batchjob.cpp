@@ -130,11 +130,16 @@ QString BatchJob::outputPath(const QString &suffix) const
 
 bool BatchJob::mayBegin(QString *problem) const
 {
+    // A folder for the results is made, as by every tool that takes one.
+    if (!QFileInfo::exists(directory))
+        QDir().mkpath(directory);
     const QFileInfo folder(directory);
     if (!folder.isDir() || !folder.isWritable()) {
         *problem = tr("%1: cannot write its results in %2: %3.")
                        .arg(source.fullName(), QDir::toNativeSeparators(directory),
-                            folder.exists() ? tr("permission denied") : tr("there is no such folder"));
+                            !folder.exists()  ? tr("there is no such folder, and it cannot be made")
+                            : !folder.isDir() ? tr("it is a file, not a folder")
+                                              : tr("permission denied"));
         return false;
     }
     if (options.force)
@@ -153,8 +158,34 @@ bool BatchJob::mayBegin(QString *problem) const
     return true;
 }
 
+void BatchJob::removeEarlierResults() const
+{
+    for (const QString &suffix : {QString(".boxes.csv"), QString(".crossings.csv"), QString(".events.csv"),
+                                  QString(".summary.json"), QString(".annotated.avi")})
+        QFile::remove(outputPath(suffix));
+    // No name filters here, on a worker thread: see RunResults on the masks.
+    const QDir masks(outputPath(".masks"));
+    for (const QString &old : masks.entryList(QDir::Files))
+        if (old.startsWith("bin") && old.endsWith(".png"))
+            QFile::remove(masks.filePath(old));
+    QDir(directory).rmdir(baseName + ".masks");  // if nothing else is in it
+    removeEarlierClips();
+}
+
+void BatchJob::removeEarlierClips() const
+{
+    const QDir folder(directory);
+    for (const QString &old : folder.entryList(QDir::Files))
+        if (isEventClipName(old, baseName))
+            QFile::remove(folder.filePath(old));
+}
+
 BatchJob::Outcome BatchJob::run(ProgressBoard &board)
 {
+    // With --force, a run that fails leaves nothing of the one before it beside its summary.
+    if (options.force)
+        removeEarlierResults();
+
     VideoInput capture;
     capture.waitForFilesWithoutLimit();
     QElapsedTimer clock;
@@ -182,12 +213,7 @@ BatchJob::Outcome BatchJob::run(ProgressBoard &board)
         files.events = outputPath(".events.csv");
     if (options.eventClips) {
         files.eventClips = outputPath(QString());
-        // Clips of an earlier run would mix with this one's. No name filter here, on a
-        // worker thread: see RunResults on the masks.
-        const QDir folder(directory);
-        for (const QString &old : folder.entryList(QDir::Files))
-            if (isEventClipName(old, baseName))
-                QFile::remove(folder.filePath(old));
+        removeEarlierClips();  // they would mix with this run's
     }
 
     const int row = board.add(baseName);
@@ -215,12 +241,10 @@ BatchJob::Outcome BatchJob::run(ProgressBoard &board)
                       sink.isScored ? &sink.score : nullptr, &sink.events))
         outcome = Failed;
     const double fps = sink.frames / std::max(1e-3, clock.nsecsElapsed() / 1e9);
-    board.finish(row, outcome == Complete    ? tr("%1: done, %2 frames at %3 frames a second.")
-                                                   .arg(baseName)
-                                                   .arg(sink.frames)
-                                                   .arg(fps, 0, 'f', 1)
-                      : outcome == Interrupted ? tr("%1: interrupted after %2 frames.").arg(baseName).arg(sink.frames)
-                                               : tr("%1: failed after %2 frames.").arg(baseName).arg(sink.frames));
+    const QString frames = sink.frames == 1 ? tr("1 frame") : tr("%1 frames").arg(sink.frames);
+    board.finish(row, outcome == Complete    ? tr("%1: done, %2 at %3 frames a second.").arg(baseName, frames).arg(fps, 0, 'f', 1)
+                      : outcome == Interrupted ? tr("%1: interrupted after %2.").arg(baseName, frames)
+                                               : tr("%1: failed after %2.").arg(baseName, frames));
     return outcome;
 }
 

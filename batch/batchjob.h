@@ -32,6 +32,9 @@ public:
     QString problem() const { return failure; }
 
 private:
+    // What an earlier run of the same name left, removed before a forced rerun.
+    void removeEarlierResults() const;
+    void removeEarlierClips() const;
     // False, with the reason added to the failure, when the summary cannot be written.
     bool writeSummary(Outcome outcome, int frames, double seconds, const std::vector<LineCount> &counts,
                       const MotScore *score, const std::vector<SceneEvent> *events = nullptr);

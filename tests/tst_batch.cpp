@@ -49,6 +49,8 @@ private slots:
     void progressIsRedrawnInATerminalAndPlainInALog();
     void aClosedPipeForItsMessagesEndsNothing();
     void aFullDiskFailsTheInputAtOnceAndSaysWhy_data();
+    void foldersLeftoversAndEdgesAreTakenAsAToolShould_data();
+    void foldersLeftoversAndEdgesAreTakenAsAToolShould();
     void aFullDiskFailsTheInputAtOnceAndSaysWhy();
 
 private:
@@ -241,6 +243,67 @@ void BatchTest::aFullDiskFailsTheInputAtOnceAndSaysWhy()
         const size_t recorded = media::readAllFrames(disk + "/bike.annotated.avi").size();
         QVERIFY2(recorded > 0 && recorded < size_t(framesRun), qPrintable(QString::number(recorded)));
     }
+}
+
+void BatchTest::foldersLeftoversAndEdgesAreTakenAsAToolShould_data()
+{
+    // In the arguments, DIR is the row's own folder and BIKE the street clip. DIR holds
+    // "a file", "one frame.avi" (a video of one frame) and "notes/bike.avi" (not a video).
+    QTest::addColumn<QStringList>("before");  // a run that must succeed first
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("there");
+    QTest::addColumn<QStringList>("gone");
+    const QString corners = [] {
+        QStringList points;
+        for (int i = 0; i < 1001; ++i)
+            points << QString("%1,%2").arg(i % 2 ? 300 : 20).arg(i * 200 / 1001 + 20);
+        return points.join(',');
+    }();
+    QTest::newRow("a folder is made") << QStringList() << QStringList{"--out", "DIR/made/here", "BIKE"} << 0 << ""
+                                      << QStringList{"made/here/bike.boxes.csv"} << QStringList();
+    QTest::newRow("a file for a folder") << QStringList() << QStringList{"--out", "DIR/a file", "BIKE"} << 1
+                                         << "DIR/a file: it is a file, not a folder" << QStringList() << QStringList();
+    QTest::newRow("a forced rerun that fails")
+        << QStringList{"--line", "320,0,320,240", "--out", "DIR", "BIKE"}  // on the picture's right edge
+        << QStringList{"--force", "--out", "DIR", "DIR/notes/bike.avi"} << 1 << "it is not a video"
+        << QStringList{"bike.summary.json"} << QStringList{"bike.boxes.csv", "bike.crossings.csv"};
+    QTest::newRow("too many corners") << QStringList() << QStringList{"--watch", corners, "--out", "DIR", "BIKE"} << 2
+                                      << "a region has at most 1000 corners, not 1001" << QStringList()
+                                      << QStringList{"bike.summary.json"};
+    QTest::newRow("one frame") << QStringList() << QStringList{"--out", "DIR", "DIR/one frame.avi"} << 0
+                               << "one frame: done, 1 frame at" << QStringList{"one frame.summary.json"} << QStringList();
+}
+
+void BatchTest::foldersLeftoversAndEdgesAreTakenAsAToolShould()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QFETCH(QStringList, there);
+    QFETCH(QStringList, gone);
+    const QString dir = scratch.filePath(QTest::currentDataTag());
+    QVERIFY(QDir().mkpath(dir + "/notes"));
+    QFile notes(dir + "/notes/bike.avi"), file(dir + "/a file");
+    QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write(QByteArray("not a video\n").repeated(100)) > 0);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    notes.close();
+    QVERIFY(media::writeVideo(dir + "/one frame.avi", {media::readAllFrames(media::resources() + "/bike.avi").at(0)}));
+    const auto placed = [&](QStringList list) {
+        return list.replaceInStrings("DIR", dir).replaceInStrings("BIKE", media::resources() + "/bike.avi");
+    };
+
+    QByteArray errors;
+    if (!before.isEmpty())
+        QCOMPARE(program::runBatch(placed(before) << "--quiet", &errors), 0);
+    QCOMPARE(program::runBatch(placed(arguments), &errors), status);
+    QVERIFY2(errors.contains(placed({message}).first().toUtf8()), errors.constData());
+    for (const QString &name : there)
+        QVERIFY2(QFileInfo::exists(dir + "/" + name), qPrintable(name));
+    for (const QString &name : gone)
+        QVERIFY2(!QFileInfo::exists(dir + "/" + name), qPrintable(name));
 }
 
 QTEST_GUILESS_MAIN(BatchTest)
