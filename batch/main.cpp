@@ -36,7 +36,7 @@ int evaluate(const BatchOptions &options)
     std::fflush(stdout);
     int status = 0;
     for (const QString &problem : evaluation.problems) {
-        std::fprintf(stderr, "kestrovix-batch: %s\n", problem.toUtf8().constData());
+        std::fprintf(stderr, "kestrovix-batch: %s\n", ProgressBoard::printable(problem).toUtf8().constData());
         status = 1;
     }
     if (options.outDirectory.isEmpty())
@@ -44,7 +44,7 @@ int evaluate(const BatchOptions &options)
     const QString path = QDir(options.outDirectory).filePath("evaluation.csv");
     QString why = QCoreApplication::translate("main", "cannot make the folder");
     if (!QDir().mkpath(options.outDirectory) || !writeWholeFile(path, evaluationCsv(evaluation), &why)) {
-        std::fprintf(stderr, "kestrovix-batch: cannot write %s: %s.\n", qPrintable(QDir::toNativeSeparators(path)),
+        std::fprintf(stderr, "kestrovix-batch: cannot write %s: %s.\n", qPrintable(ProgressBoard::printable(QDir::toNativeSeparators(path))),
                      qPrintable(why));
         return 1;
     }
@@ -63,7 +63,7 @@ int main(int argc, char *argv[])
     if (optionsStatus >= 0)
         return optionsStatus;
     auto complain = [](const QString &problem) {
-        std::fprintf(stderr, "kestrovix-batch: %s\n", problem.toUtf8().constData());
+        std::fprintf(stderr, "kestrovix-batch: %s\n", ProgressBoard::printable(problem).toUtf8().constData());
     };
     if (!options.summarize.isEmpty()) {
         QString problem;

@@ -12,10 +12,24 @@ constexpr int plainLineMilliseconds = 5000;
 
 void printLine(const QString &text)
 {
-    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    std::fprintf(stderr, "%s\n", ProgressBoard::printable(text).toUtf8().constData());
 }
 
 } // namespace
+
+QString ProgressBoard::printable(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code < 0x20 || (code >= 0x7f && code < 0xa0))
+            shown += QString("\\x%1").arg(int(code), 2, 16, QChar('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
 
 ProgressBoard::ProgressBoard(bool terminal, bool quiet)
     : terminal(terminal)

@@ -26,6 +26,10 @@ public:
     // Draws what has changed; a few times a second, from one thread.
     void draw();
 
+    // `text` with its control characters written as escapes (\x1b, \n, …): a file name
+    // must not clear or retitle the terminal it is printed on.
+    static QString printable(const QString &text);
+
 private:
     struct Row
     {

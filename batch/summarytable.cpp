@@ -11,12 +11,16 @@
 
 namespace {
 
-// A field of the table, quoted where it holds a comma, a quote or a line break.
+// A text field of the table, quoted where it holds a comma, a quote or a line break, as
+// RFC 4180 says. One that a spreadsheet would take for a formula begins with a quote mark.
 QString field(const QString &text)
 {
-    if (!text.contains(QRegularExpression("[,\"\\n]")))
-        return text;
-    return "\"" + QString(text).replace("\"", "\"\"") + "\"";
+    QString cell = text;
+    if (!cell.isEmpty() && QString("=+-@\t\r").contains(cell.front()))
+        cell.prepend('\'');
+    if (!cell.contains(QRegularExpression("[,\"\r\n]")))
+        return cell;
+    return "\"" + cell.replace("\"", "\"\"") + "\"";
 }
 
 } // namespace
@@ -52,12 +56,12 @@ bool writeSummaryTable(const QString &directory, QString *problem)
         const QJsonObject score = summary.value("score").toObject();
         auto scored = [&](const char *key) { return score.isEmpty() ? QString() : QString::number(score.value(key).toDouble()); };
         rows << QStringList{field(summary.value("source").toString()),
-                            summary.value("status").toString(),
+                            field(summary.value("status").toString()),
                             QString::number(summary.value("frames").toInt()),
                             QString::number(summary.value("seconds").toDouble(), 'f', 3),
                             QString::number(summary.value("framesPerSecond").toDouble(), 'f', 2),
-                            methods.value("recognition").toString(),
-                            methods.value(methods.contains("tracker") ? "tracker" : "detector").toString(),
+                            field(methods.value("recognition").toString()),
+                            field(methods.value(methods.contains("tracker") ? "tracker" : "detector").toString()),
                             field(lines.join("; ")),
                             scored("mota"),
                             scored("idf1"),

@@ -165,7 +165,17 @@ void SourceChooser::remember(const VideoSource &source)
 
 QStringList SourceChooser::recentSources() const
 {
-    return QSettings().value(recentKey).toStringList();
+    // A settings file damaged or edited by hand is read only as far as the menu needs:
+    // a huge entry or list would freeze the window each time the menu opens.
+    const int longestSetting = 4096;
+    QStringList recent;
+    for (const QString &setting : QSettings().value(recentKey).toStringList()) {
+        if (recent.size() == recentCount)
+            break;
+        if (setting.size() <= longestSetting)
+            recent << setting;
+    }
+    return recent;
 }
 
 bool SourceChooser::droppedSource(const QMimeData *mime, VideoSource *source)

@@ -43,8 +43,14 @@ QString VideoSource::name() const
         return QCoreApplication::translate("VideoSource", "Bundled clips");
     case File:
         return QFileInfo(location).fileName();
-    case Stream:
-        return location;
+    case Stream: {
+        // A password in the URL is for the server only, not for messages, summaries or titles.
+        QUrl url(location);
+        if (url.password().isEmpty())
+            return location;
+        url.setPassword("***");
+        return url.toString();
+    }
     case Camera:
         return QCoreApplication::translate("VideoSource", "Camera %1").arg(cameraIndex);
     }

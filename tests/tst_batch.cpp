@@ -49,8 +49,8 @@ private slots:
     void progressIsRedrawnInATerminalAndPlainInALog();
     void aClosedPipeForItsMessagesEndsNothing();
     void aFullDiskFailsTheInputAtOnceAndSaysWhy_data();
-    void foldersLeftoversAndEdgesAreTakenAsAToolShould_data();
-    void foldersLeftoversAndEdgesAreTakenAsAToolShould();
+    void resultsAndNamesAreHandledAsAToolShould_data();
+    void resultsAndNamesAreHandledAsAToolShould();
     void aFullDiskFailsTheInputAtOnceAndSaysWhy();
 
 private:
@@ -245,16 +245,19 @@ void BatchTest::aFullDiskFailsTheInputAtOnceAndSaysWhy()
     }
 }
 
-void BatchTest::foldersLeftoversAndEdgesAreTakenAsAToolShould_data()
+void BatchTest::resultsAndNamesAreHandledAsAToolShould_data()
 {
     // In the arguments, DIR is the row's own folder and BIKE the street clip. DIR holds
-    // "a file", "one frame.avi" (a video of one frame) and "notes/bike.avi" (not a video).
+    // "a file", "one frame.avi" (a video of one frame) and a copy with control characters
+    // in its name, "notes/bike.avi" (not a video) and a summary from elsewhere whose status
+    // is a formula.
     QTest::addColumn<QStringList>("before");  // a run that must succeed first
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QStringList>("there");
     QTest::addColumn<QStringList>("gone");
+    QTest::addColumn<QString>("unsaid");  // in no message and no table or summary
     const QString corners = [] {
         QStringList points;
         for (int i = 0; i < 1001; ++i)
@@ -262,21 +265,28 @@ void BatchTest::foldersLeftoversAndEdgesAreTakenAsAToolShould_data()
         return points.join(',');
     }();
     QTest::newRow("a folder is made") << QStringList() << QStringList{"--out", "DIR/made/here", "BIKE"} << 0 << ""
-                                      << QStringList{"made/here/bike.boxes.csv"} << QStringList();
+                                      << QStringList{"made/here/bike.boxes.csv"} << QStringList() << QString();
     QTest::newRow("a file for a folder") << QStringList() << QStringList{"--out", "DIR/a file", "BIKE"} << 1
-                                         << "DIR/a file: it is a file, not a folder" << QStringList() << QStringList();
+                                         << "DIR/a file: it is a file, not a folder" << QStringList() << QStringList() << QString();
     QTest::newRow("a forced rerun that fails")
         << QStringList{"--line", "320,0,320,240", "--out", "DIR", "BIKE"}  // on the picture's right edge
         << QStringList{"--force", "--out", "DIR", "DIR/notes/bike.avi"} << 1 << "it is not a video"
-        << QStringList{"bike.summary.json"} << QStringList{"bike.boxes.csv", "bike.crossings.csv"};
+        << QStringList{"bike.summary.json"} << QStringList{"bike.boxes.csv", "bike.crossings.csv"} << QString();
     QTest::newRow("too many corners") << QStringList() << QStringList{"--watch", corners, "--out", "DIR", "BIKE"} << 2
                                       << "a region has at most 1000 corners, not 1001" << QStringList()
-                                      << QStringList{"bike.summary.json"};
+                                      << QStringList{"bike.summary.json"} << QString();
     QTest::newRow("one frame") << QStringList() << QStringList{"--out", "DIR", "DIR/one frame.avi"} << 0
-                               << "one frame: done, 1 frame at" << QStringList{"one frame.summary.json"} << QStringList();
+                               << "one frame: done, 1 frame at" << QStringList{"one frame.summary.json"} << QStringList() << QString();
+    QTest::newRow("control characters") << QStringList() << QStringList{"--out", "DIR", "DIR/\x1b]0;owned\a.avi"} << 0
+                                        << "\\x1b]0;owned\\x07: done, 1 frame" << QStringList() << QStringList() << "\x1b";
+    QTest::newRow("a formula") << QStringList() << QStringList{"--summarize", "DIR"} << 0 << "" << QStringList{"summary.csv"}
+                               << QStringList() << ",@SUM(";
+    QTest::newRow("a password") << QStringList() << QStringList{"--out", "DIR", "http://kx:hunter2@127.0.0.1:9/cam.ts"} << 1
+                                << "http://kx:***@127.0.0.1:9/cam.ts" << QStringList{"127.0.0.1_9_cam.ts.summary.json"}
+                                << QStringList() << "hunter2";
 }
 
-void BatchTest::foldersLeftoversAndEdgesAreTakenAsAToolShould()
+void BatchTest::resultsAndNamesAreHandledAsAToolShould()
 {
     QFETCH(QStringList, before);
     QFETCH(QStringList, arguments);
@@ -291,6 +301,10 @@ void BatchTest::foldersLeftoversAndEdgesAreTakenAsAToolShould()
     QVERIFY(file.open(QIODevice::WriteOnly));
     notes.close();
     QVERIFY(media::writeVideo(dir + "/one frame.avi", {media::readAllFrames(media::resources() + "/bike.avi").at(0)}));
+    QVERIFY(QFile::copy(dir + "/one frame.avi", dir + "/\x1b]0;owned\a.avi"));
+    QFile elsewhere(dir + "/elsewhere.summary.json");
+    QVERIFY(elsewhere.open(QIODevice::WriteOnly) && elsewhere.write(R"json({"source": "cam", "status": "@SUM(A1)"})json") > 0);
+    elsewhere.close();
     const auto placed = [&](QStringList list) {
         return list.replaceInStrings("DIR", dir).replaceInStrings("BIKE", media::resources() + "/bike.avi");
     };
@@ -304,6 +318,12 @@ void BatchTest::foldersLeftoversAndEdgesAreTakenAsAToolShould()
         QVERIFY2(QFileInfo::exists(dir + "/" + name), qPrintable(name));
     for (const QString &name : gone)
         QVERIFY2(!QFileInfo::exists(dir + "/" + name), qPrintable(name));
+    QFETCH(QString, unsaid);
+    if (!unsaid.isEmpty()) {
+        QVERIFY2(!errors.contains(unsaid.toUtf8()), errors.constData());
+        for (const QString &name : QDir(dir).entryList({"*.csv", "*.json"}, QDir::Files))
+            QVERIFY2(!media::fileBytes(dir + "/" + name).contains(unsaid.toUtf8()), qPrintable(name));
+    }
 }
 
 QTEST_GUILESS_MAIN(BatchTest)

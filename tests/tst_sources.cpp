@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <opencv2/imgcodecs.hpp>
 
 #include <unistd.h>
@@ -119,9 +121,13 @@ void SourcesTest::droppedVideoIsChosenAndRemembered_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("pictures");  // 0: a video file
     QTest::addColumn<QString>("status");
-    QTest::newRow("video") << "dropped clip.avi" << 0 << "dropped clip.avi — 320×240, 25 fps, 240 frames";
+    QTest::addColumn<bool>("damagedList");  // the recent sources: a 10 MB entry, then 100,000
+    QTest::newRow("video") << "dropped clip.avi" << 0 << "dropped clip.avi — 320×240, 25 fps, 240 frames" << false;
     QTest::newRow("folder of pictures") << "dropped pictures" << 12
-                                        << "dropped pictures — 320×240, 25 fps (assumed: no seqinfo.ini tells), 12 frames";
+                                        << "dropped pictures — 320×240, 25 fps (assumed: no seqinfo.ini tells), 12 frames"
+                                        << false;
+    QTest::newRow("over a damaged list") << "dropped again.avi" << 0 << "dropped again.avi — 320×240, 25 fps, 240 frames"
+                                         << true;
 }
 
 void SourcesTest::droppedVideoIsChosenAndRemembered()
@@ -129,7 +135,14 @@ void SourcesTest::droppedVideoIsChosenAndRemembered()
     QFETCH(QString, name);
     QFETCH(int, pictures);
     QFETCH(QString, status);
+    QFETCH(bool, damagedList);
     const QString path = scratch.filePath(name);
+    if (damagedList) {
+        QStringList recent{"file:" + QString(10 << 20, 'x')};
+        for (int i = 0; i < 100000; ++i)
+            recent << QString("file:/videos/%1.avi").arg(i);
+        QSettings().setValue("recentSources", recent);
+    }
     if (pictures == 0) {
         QVERIFY(QFile::copy(media::resources() + "/bike.avi", path));
     } else {
@@ -154,7 +167,9 @@ void SourcesTest::droppedVideoIsChosenAndRemembered()
     QCOMPARE(statusOf(w), status);
     // Another window, as after a new start, offers it among the recent sources.
     Kestrovix later;
-    QCOMPARE(later.findChild<SourceChooser *>()->recentSources().value(0), path);
+    const QStringList recent = later.findChild<SourceChooser *>()->recentSources();
+    QCOMPARE(recent.value(0), path);
+    QVERIFY(recent.size() <= 8 && std::all_of(recent.begin(), recent.end(), [](const QString &s) { return s.size() < 4096; }));
 }
 
 void SourcesTest::manualRunOnAChosenVideoCountsItsOwnFramesAndEndsFull()
