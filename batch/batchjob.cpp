@@ -236,6 +236,9 @@ BatchJob::Outcome BatchJob::run(ProgressBoard &board)
     } else if (!capture.error().isEmpty() || !sink.problems.isEmpty() || !sourceEnded) {
         outcome = Failed;
         failure = !capture.error().isEmpty() ? capture.error() : sink.problems.join(" ");
+    } else if (const QString cut = cutShort(capture); !cut.isEmpty()) {
+        outcome = Failed;
+        failure = cut;
     }
     if (!writeSummary(outcome, sink.frames, clock.nsecsElapsed() / 1e9, sink.counts,
                       sink.isScored ? &sink.score : nullptr, &sink.events))
@@ -246,6 +249,29 @@ BatchJob::Outcome BatchJob::run(ProgressBoard &board)
                       : outcome == Interrupted ? tr("%1: interrupted after %2.").arg(baseName, frames)
                                                : tr("%1: failed after %2.").arg(baseName, frames));
     return outcome;
+}
+
+QString BatchJob::cutShort(const VideoInput &capture) const
+{
+    const int count = capture.description().frameCount;
+    if (source.kind != VideoSource::File || count <= 0)
+        return QString();
+    const int first = std::max(1, options.run.firstFrame);
+    if (first > count)
+        return tr("%1 has %2 frames: there is nothing from frame %3 on.").arg(source.fullName()).arg(count).arg(first);
+    // A file whose end is missing (a copy cut short) ends before the frames its header
+    // tells, and before the time they take. Some headers only estimate their count, from
+    // their length and a rate: a file with a variable rate has fewer frames than that, but
+    // its last one comes at the end. A frame or two less is not taken for a cut either.
+    const int last = options.run.lastFrame > 0 ? std::min(options.run.lastFrame, count) : count;
+    const double fps = capture.description().fps;
+    const int slack = std::max(2, count / 100);
+    if (fps > 0 && capture.framesRead() + slack < last && capture.frameTime() + slack / fps < (last - 1) / fps)
+        return tr("%1 ended early, at frame %2 of the %3 its header tells: the file may be cut off.")
+            .arg(source.fullName())
+            .arg(capture.framesRead())
+            .arg(count);
+    return QString();
 }
 
 bool BatchJob::writeSummary(Outcome outcome, int frames, double seconds, const std::vector<LineCount> &counts,
@@ -300,15 +326,21 @@ bool BatchJob::writeSummary(Outcome outcome, int frames, double seconds, const s
         summary.insert("error", failure);
     if (!ending.isEmpty())
         summary.insert("ended", ending);
-    if (score)
-        summary.insert("score", QJsonObject{{"mota", score->mota()},
-                                            {"idf1", score->idf1()},
-                                            {"hota", score->hota()},
-                                            {"recall", score->recall()},
-                                            {"precision", score->precision()},
-                                            {"idSwitches", score->idSwitches},
-                                            {"falsePositives", score->falsePositives},
-                                            {"misses", score->misses}});
+    if (score) {
+        QJsonObject scored{{"mota", score->mota()},
+                           {"idf1", score->idf1()},
+                           {"hota", score->hota()},
+                           {"recall", score->recall()},
+                           {"precision", score->precision()},
+                           {"idSwitches", score->idSwitches},
+                           {"falsePositives", score->falsePositives},
+                           {"misses", score->misses}};
+        // A run on part of the video is scored on the ground truth of that part.
+        if (options.run.firstFrame > 1 || options.run.lastFrame > 0)
+            scored.insert("frames", QString("%1-%2").arg(std::max(1, options.run.firstFrame))
+                                        .arg(options.run.lastFrame > 0 ? QString::number(options.run.lastFrame) : QString()));
+        summary.insert("score", scored);
+    }
     // Whole or not at all, even when the program is stopped while it writes.
     QString why;
     if (writeWholeFile(outputPath(".summary.json"), QJsonDocument(summary).toJson(), &why))

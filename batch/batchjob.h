@@ -11,6 +11,7 @@
 #include <QStringList>
 
 class ProgressBoard;
+class VideoInput;
 
 // One input of kestrovix-batch: its run at full speed, its results beside it or in the
 // folder given, and its summary.
@@ -35,6 +36,8 @@ private:
     // What an earlier run of the same name left, removed before a forced rerun.
     void removeEarlierResults() const;
     void removeEarlierClips() const;
+    // Why a file that ended read fewer frames than it should have; empty if it did not.
+    QString cutShort(const VideoInput &capture) const;
     // False, with the reason added to the failure, when the summary cannot be written.
     bool writeSummary(Outcome outcome, int frames, double seconds, const std::vector<LineCount> &counts,
                       const MotScore *score, const std::vector<SceneEvent> *events = nullptr);

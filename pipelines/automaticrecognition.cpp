@@ -25,6 +25,7 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
                              const ResultFiles &files, RecognitionSink &sink)
 {
     RunResults results(files, capture.description().fps, [&sink](const QString &problem) { sink.problem(problem); });
+    results.scoreFramesBetween(capture.firstFrameOfRange(), capture.lastFrameOfRange());
     bool gaveUpWaiting = false;
     auto keepWaiting = [&] {
         gaveUpWaiting = !sink.keepWaiting();

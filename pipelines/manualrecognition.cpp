@@ -66,6 +66,7 @@ bool runManualRecognition(VideoInput &capture, const MethodChoice &methods, cons
 
     sink.trackingStarts(capture.framesInRange() - 2);
     RunResults results(files, capture.description().fps, [&sink](const QString &problem) { sink.problem(problem); });
+    results.scoreFramesBetween(capture.firstFrameOfRange(), capture.lastFrameOfRange());
     auto finish = [&](bool sourceEnded) {
         results.finish();
         if (results.isScored())

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 
 // Runs nest on one thread (a click during a run); runs on other threads (the console
@@ -164,6 +166,13 @@ void RunResults::frameShown(int frame, const cv::Mat &shown, const std::vector<c
         recorder.close();
         report(recorder.error());
     }
+}
+
+void RunResults::scoreFramesBetween(int first, int last)
+{
+    truth.erase(std::remove_if(truth.begin(), truth.end(),
+                               [&](const MotBox &row) { return row.frame < first || (last > 0 && row.frame > last); }),
+                truth.end());
 }
 
 void RunResults::maskLearnt(int frame, const cv::Mat &mask)

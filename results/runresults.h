@@ -56,6 +56,9 @@ public:
     // The foreground mask of frame `frame`, 0 and 255: saved as "bin000001.png", … in the
     // masks folder, made if need be.
     void maskLearnt(int frame, const cv::Mat &mask);
+    // Scores the run on these frames only (`last` 0: to the end), those it was asked to
+    // see: the ground truth of the others is not the run's to find.
+    void scoreFramesBetween(int first, int last);
     // The object numbered `track` crossed line `line` (from 1) in `frame`, to the line's
     // right (+1) or left (−1): a row "frame,line,track,direction".
     void crossed(int frame, int line, int track, int direction);

@@ -57,6 +57,9 @@ public:
     void setFrameRange(int first, int last);
     // How many frames there are to read in the range; 0 where the source does not tell.
     int framesInRange() const;
+    // The range as set: from 1 and to 0 (the end) unless it was narrowed.
+    int firstFrameOfRange() const { return firstFrame; }
+    int lastFrameOfRange() const { return lastFrame; }
     // A file goes on from `frame` (from 1); a live source cannot.
     bool canSeek() const { return !source.isLive() && isOpened(); }
     bool seek(int frame);

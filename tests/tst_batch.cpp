@@ -249,8 +249,8 @@ void BatchTest::resultsAndNamesAreHandledAsAToolShould_data()
 {
     // In the arguments, DIR is the row's own folder and BIKE the street clip. DIR holds
     // "a file", "one frame.avi" (a video of one frame) and a copy with control characters
-    // in its name, "notes/bike.avi" (not a video) and a summary from elsewhere whose status
-    // is a formula.
+    // in its name, "half.avi" (the first half of BIKE), "notes/bike.avi" (not a video) and a
+    // summary from elsewhere whose status is a formula.
     QTest::addColumn<QStringList>("before");  // a run that must succeed first
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
@@ -281,6 +281,12 @@ void BatchTest::resultsAndNamesAreHandledAsAToolShould_data()
                                         << "\\x1b]0;owned\\x07: done, 1 frame" << QStringList() << QStringList() << "\x1b";
     QTest::newRow("a formula") << QStringList() << QStringList{"--summarize", "DIR"} << 0 << "" << QStringList{"summary.csv"}
                                << QStringList() << ",@SUM(";
+    QTest::newRow("a file cut off") << QStringList() << QStringList{"--out", "DIR", "DIR/half.avi"} << 1
+                                    << "DIR/half.avi ended early, at frame" << QStringList{"half.summary.json"}
+                                    << QStringList() << QString();
+    QTest::newRow("from after the end") << QStringList() << QStringList{"--from", "100000", "--out", "DIR", "BIKE"} << 1
+                                        << "there is nothing from frame 100000 on" << QStringList{"bike.summary.json"}
+                                        << QStringList() << QString();
     QTest::newRow("a password") << QStringList() << QStringList{"--out", "DIR", "http://kx:hunter2@127.0.0.1:9/cam.ts"} << 1
                                 << "http://kx:***@127.0.0.1:9/cam.ts" << QStringList{"127.0.0.1_9_cam.ts.summary.json"}
                                 << QStringList() << "hunter2";
@@ -302,6 +308,10 @@ void BatchTest::resultsAndNamesAreHandledAsAToolShould()
     notes.close();
     QVERIFY(media::writeVideo(dir + "/one frame.avi", {media::readAllFrames(media::resources() + "/bike.avi").at(0)}));
     QVERIFY(QFile::copy(dir + "/one frame.avi", dir + "/\x1b]0;owned\a.avi"));
+    QFile half(dir + "/half.avi");
+    const QByteArray bike = media::fileBytes(media::resources() + "/bike.avi");
+    QVERIFY(half.open(QIODevice::WriteOnly) && half.write(bike.left(bike.size() / 2)) > 0);
+    half.close();
     QFile elsewhere(dir + "/elsewhere.summary.json");
     QVERIFY(elsewhere.open(QIODevice::WriteOnly) && elsewhere.write(R"json({"source": "cam", "status": "@SUM(A1)"})json") > 0);
     elsewhere.close();

@@ -194,6 +194,27 @@ void EvaluationTest::aRunOnRealFootageScoresAsItsRowsEvaluate()
         QVERIFY2(score.contains(key) && std::abs(score.value(key).toDouble() - row.at(column)) < 1e-6, key);
     // A run that finds anything at all on this footage is somewhere between the bounds.
     QVERIFY(row.at("HOTA") > 0.05 && row.at("HOTA") < 1 && row.at("GT_IDs") == 10);
+
+    // A run on frames 101–160 is scored on those frames alone: as its rows evaluate against
+    // the ground truth cut to them.
+    const QString part = scratch.filePath("pets part");
+    QStringList cut;
+    for (const QString &line : media::fileLines(data + "/gt.txt"))
+        if (const int frame = line.section(',', 0, 0).toInt(); frame >= 101 && frame <= 160)
+            cut << line;
+    QVERIFY(QDir().mkpath(part) && writeLines(part + "/gt.txt", cut));
+    QVERIFY2(program::runBatch({"--quiet", "--identities", "--min-area", "500", "--max-area", "20000", "--from", "101", "--to",
+                                "160", "--score", data + "/gt.txt", "--out", part, data + "/frames0001-0300.avi"},
+                               &errors, 180000) == 0,
+             errors.constData());
+    QFile partSummary(part + "/frames0001-0300.summary.json");
+    QVERIFY(partSummary.open(QIODevice::ReadOnly));
+    const QJsonObject partScore = QJsonDocument::fromJson(partSummary.readAll()).object().value("score").toObject();
+    QCOMPARE(program::runBatch({"--evaluate", part + "/gt.txt", part + "/frames0001-0300.boxes.csv", "--out", part}), 0);
+    const std::map<QString, double> partRow = readEvaluation(part + "/evaluation.csv").at("frames0001-0300.boxes");
+    for (const auto &[key, column] : {std::pair<const char *, const char *>{"mota", "MOTA"}, {"idf1", "IDF1"}, {"hota", "HOTA"}})
+        QVERIFY2(std::abs(partScore.value(key).toDouble(-2) - partRow.at(column)) < 1e-6,
+                 qPrintable(QString("%1 %2 %3").arg(key).arg(partScore.value(key).toDouble(-2)).arg(partRow.at(column))));
 }
 
 void EvaluationTest::pictureFoldersGiveTheRowsOfTheSameFramesInAVideo()
