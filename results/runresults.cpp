@@ -29,6 +29,8 @@ bool writeAll(QFile &file, const QByteArray &bytes, QString *why)
         const qint64 now = file.write(bytes.constData() + written, bytes.size() - written);
         if (now <= 0) {
             *why = file.errorString();
+            if (why->endsWith('.'))  // as Windows words its reasons
+                why->chop(1);
             file.resize(before);
             return false;
         }

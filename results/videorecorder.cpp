@@ -3,9 +3,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 #include <opencv2/imgproc.hpp>
+
+#include <filesystem>
 
 namespace {
 
@@ -112,8 +113,12 @@ void VideoRecorder::encodeQueued()
 
 bool VideoRecorder::diskHasRoom()
 {
-    QStorageInfo disk(QFileInfo(path).absolutePath());
-    if (!disk.isValid() || disk.bytesAvailable() >= minimumFreeBytes)
+    // Not QStorageInfo: on Wine it asks for the volume's label too, and Wine complains of
+    // it on the standard error at every frame.
+    std::error_code failed;
+    const std::filesystem::space_info disk
+        = std::filesystem::space(std::filesystem::path(QFileInfo(path).absolutePath().toStdU16String()), failed);
+    if (failed || disk.available >= std::uintmax_t(minimumFreeBytes))
         return true;
     problem = QCoreApplication::translate("VideoRecorder", "Stopped recording to %1: the disk is full (less than 1 MB left).")
                   .arg(path);

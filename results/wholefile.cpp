@@ -10,6 +10,8 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *probl
     if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() && file.commit())
         return true;
     *problem = file.errorString();
+    if (problem->endsWith('.'))  // as Windows words its reasons; the caller ends the sentence
+        problem->chop(1);
     file.cancelWriting();
     return false;
 }
