@@ -70,6 +70,24 @@ QString petsFootage(QByteArray *whyNot)
     return QFileInfo::exists(data + "/gt.txt") ? data : QString();
 }
 
+// The score in a summary of kestrovix-batch, and where its MOTA, IDF1 or HOTA differs from
+// a row of evaluation.csv: empty where they agree.
+QJsonObject scoreInSummary(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object().value("score").toObject()
+                                          : QJsonObject();
+}
+
+QString differences(const QJsonObject &score, const std::map<QString, double> &row)
+{
+    QStringList differ;
+    for (const auto &[key, column] : {std::pair<const char *, const char *>{"mota", "MOTA"}, {"idf1", "IDF1"}, {"hota", "HOTA"}})
+        if (!score.contains(key) || !row.count(column) || std::abs(score.value(key).toDouble() - row.at(column)) >= 1e-6)
+            differ << QString("%1 %2 against %3").arg(key).arg(score.value(key).toDouble()).arg(row.count(column) ? row.at(column) : -1);
+    return differ.join(", ");
+}
+
 } // namespace
 
 class EvaluationTest : public QObject
@@ -183,15 +201,12 @@ void EvaluationTest::aRunOnRealFootageScoresAsItsRowsEvaluate()
                                 data + "/gt.txt", "--out", out, data + "/frames0001-0300.avi"},
                                &errors, 180000) == 0,
              errors.constData());
-    QFile summaryFile(out + "/frames0001-0300.summary.json");
-    QVERIFY(summaryFile.open(QIODevice::ReadOnly));
-    const QJsonObject score = QJsonDocument::fromJson(summaryFile.readAll()).object().value("score").toObject();
     QCOMPARE(program::runBatch({"--evaluate", data + "/gt.txt", out + "/frames0001-0300.boxes.csv", "--out", out}), 0);
     const auto table = readEvaluation(out + "/evaluation.csv");
     QVERIFY(table.count("frames0001-0300.boxes"));
     const std::map<QString, double> &row = table.at("frames0001-0300.boxes");
-    for (const auto &[key, column] : {std::pair<const char *, const char *>{"mota", "MOTA"}, {"idf1", "IDF1"}, {"hota", "HOTA"}})
-        QVERIFY2(score.contains(key) && std::abs(score.value(key).toDouble() - row.at(column)) < 1e-6, key);
+    const QString differ = differences(scoreInSummary(out + "/frames0001-0300.summary.json"), row);
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
     // A run that finds anything at all on this footage is somewhere between the bounds.
     QVERIFY(row.at("HOTA") > 0.05 && row.at("HOTA") < 1 && row.at("GT_IDs") == 10);
 
@@ -207,14 +222,10 @@ void EvaluationTest::aRunOnRealFootageScoresAsItsRowsEvaluate()
                                 "160", "--score", data + "/gt.txt", "--out", part, data + "/frames0001-0300.avi"},
                                &errors, 180000) == 0,
              errors.constData());
-    QFile partSummary(part + "/frames0001-0300.summary.json");
-    QVERIFY(partSummary.open(QIODevice::ReadOnly));
-    const QJsonObject partScore = QJsonDocument::fromJson(partSummary.readAll()).object().value("score").toObject();
     QCOMPARE(program::runBatch({"--evaluate", part + "/gt.txt", part + "/frames0001-0300.boxes.csv", "--out", part}), 0);
-    const std::map<QString, double> partRow = readEvaluation(part + "/evaluation.csv").at("frames0001-0300.boxes");
-    for (const auto &[key, column] : {std::pair<const char *, const char *>{"mota", "MOTA"}, {"idf1", "IDF1"}, {"hota", "HOTA"}})
-        QVERIFY2(std::abs(partScore.value(key).toDouble(-2) - partRow.at(column)) < 1e-6,
-                 qPrintable(QString("%1 %2 %3").arg(key).arg(partScore.value(key).toDouble(-2)).arg(partRow.at(column))));
+    const QString partDiffer = differences(scoreInSummary(part + "/frames0001-0300.summary.json"),
+                                           readEvaluation(part + "/evaluation.csv")["frames0001-0300.boxes"]);
+    QVERIFY2(partDiffer.isEmpty(), qPrintable(partDiffer));
 }
 
 void EvaluationTest::pictureFoldersGiveTheRowsOfTheSameFramesInAVideo()
