@@ -1,10 +1,12 @@
 #include "commandline.h"
 #include "imagesequence.h"
+#include "interruption.h"
 #include "kestrovix.h"
 #include "sleepingthreadpool.h"
 #include "videoinput.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <opencv2/core/utils/logger.hpp>
 
@@ -39,7 +41,21 @@ int main(int argc, char *argv[])
         w.useSource(commandLine.source);
     if (!commandLine.analysis.isEmpty() || commandLine.analysis.findsEvents())
         w.useAnalysis(commandLine.analysis);
+    // Ctrl+C, a kill or a closed terminal close the window as a user would, so that a
+    // run ends and its recording and rows are finished; then the signal ends the program.
+    catchInterruptions();
+    QTimer interruptionWatch;
+    QObject::connect(&interruptionWatch, &QTimer::timeout, &a, [&interruptionWatch] {
+        if (interruptionStatus() == 0)
+            return;
+        interruptionWatch.stop();
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    });
+    interruptionWatch.start(100);
     const int status = a.exec();
+    if (interruptionStatus() != 0)
+        endAsInterrupted();
     // A stream that never answered may still hold a thread in FFmpeg, which the
     // libraries' static destructors would pull the ground from under.
     if (VideoInput::anyCallStillRunning()) {

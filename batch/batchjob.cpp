@@ -4,6 +4,8 @@
 #include "eventclips.h"
 #include "interruption.h"
 #include "manualrecognition.h"
+#include "memorybudget.h"
+#include "methods.h"
 #include "progressboard.h"
 #include "videoinput.h"
 #include "wholefile.h"
@@ -16,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <algorithm>
@@ -148,8 +151,8 @@ bool BatchJob::mayBegin(QString *problem) const
     for (const QString &suffix : {QString(".boxes.csv"), QString(".crossings.csv"), QString(".events.csv"),
                                   QString(".summary.json"), QString(".annotated.avi"), QString(".masks"),
                                   EventClips::clipName(QString(), 1)})
-        if (QFileInfo::exists(outputPath(suffix)))
-            there << QDir::toNativeSeparators(outputPath(suffix));
+        if (const QFileInfo result(outputPath(suffix)); result.exists() || result.isSymLink())
+            there << QDir::toNativeSeparators(outputPath(suffix)) + (result.isSymLink() ? tr(", a link") : QString());
     if (!there.isEmpty()) {
         *problem = tr("%1: skipped, its results are there already (%2); give --force to write them anew.")
                        .arg(source.fullName(), there.join(", "));
@@ -163,6 +166,9 @@ void BatchJob::removeEarlierResults() const
     for (const QString &suffix : {QString(".boxes.csv"), QString(".crossings.csv"), QString(".events.csv"),
                                   QString(".summary.json"), QString(".annotated.avi")})
         QFile::remove(outputPath(suffix));
+    // A link is taken away, not followed: what it points to is not ours to remove.
+    if (QFileInfo(outputPath(".masks")).isSymLink())
+        QFile::remove(outputPath(".masks"));
     // No name filters here, on a worker thread: see RunResults on the masks.
     const QDir masks(outputPath(".masks"));
     for (const QString &old : masks.entryList(QDir::Files))
@@ -180,7 +186,7 @@ void BatchJob::removeEarlierClips() const
             QFile::remove(folder.filePath(old));
 }
 
-BatchJob::Outcome BatchJob::run(ProgressBoard &board)
+BatchJob::Outcome BatchJob::run(ProgressBoard &board, MemoryBudget &budget)
 {
     // With --force, a run that fails leaves nothing of the one before it beside its summary.
     if (options.force)
@@ -199,6 +205,29 @@ BatchJob::Outcome BatchJob::run(ProgressBoard &board)
     }
     capture.setFrameRange(options.run.firstFrame, options.run.lastFrame);
     capture.setReadAhead(true);
+    if (const QString misfit = misfitOn(capture); !misfit.isEmpty()) {
+        failure = misfit;
+        writeSummary(Failed, 0, clock.nsecsElapsed() / 1e9, {}, nullptr);
+        return Misfit;
+    }
+    // Large pictures run fewer at once, or not at all, rather than exhaust the memory.
+    const cv::Size size(capture.description().width, capture.description().height);
+    const QString method = options.manual ? options.run.methods.tracker : options.run.methods.detector;
+    const std::uint64_t memory = memoryOfRun(method, size) + (options.eventClips ? EventClips::heldLimit : 0);
+    if (!budget.take(memory, [] { return interruptionStatus() == 0; })) {
+        const Outcome outcome = interruptionStatus() != 0 ? Interrupted : Failed;
+        if (outcome == Failed)
+            failure = tr("%1: needs about %2 GB of memory for %3×%4 pictures with %5, and %6 GB are free.")
+                          .arg(source.fullName())
+                          .arg(memory / 1e9, 0, 'f', 1)
+                          .arg(size.width)
+                          .arg(size.height)
+                          .arg(displayName(method))
+                          .arg(budget.total() / 1e9, 0, 'f', 1);
+        writeSummary(outcome, 0, clock.nsecsElapsed() / 1e9, {}, nullptr);
+        return outcome;
+    }
+    const auto giveBack = qScopeGuard([&] { budget.giveBack(memory); });
 
     ResultFiles files;
     files.boxes = outputPath(".boxes.csv");
@@ -217,7 +246,9 @@ BatchJob::Outcome BatchJob::run(ProgressBoard &board)
     }
 
     const int row = board.add(baseName);
-    BatchSink sink(board, row, capture.framesInRange(), options.track);
+    // The manual recognition tracks from the third frame on.
+    const int toDo = options.manual ? std::max(0, capture.framesInRange() - 2) : capture.framesInRange();
+    BatchSink sink(board, row, toDo, options.track);
     bool sourceEnded = false;
     if (options.manual) {
         cv::Mat firstFrame;
@@ -240,15 +271,47 @@ BatchJob::Outcome BatchJob::run(ProgressBoard &board)
         outcome = Failed;
         failure = cut;
     }
-    if (!writeSummary(outcome, sink.frames, clock.nsecsElapsed() / 1e9, sink.counts,
+    // The manual recognition reads two frames before it tracks: its first holds the region
+    // and its second starts the tracker. Both are counted as read.
+    int framesRead = sink.frames;
+    if (options.manual) {
+        framesTracked = sink.frames;
+        framesRead = std::max(0, capture.framesRead() - capture.firstFrameOfRange() + 1);
+    }
+    if (!writeSummary(outcome, framesRead, clock.nsecsElapsed() / 1e9, sink.counts,
                       sink.isScored ? &sink.score : nullptr, &sink.events))
         outcome = Failed;
-    const double fps = sink.frames / std::max(1e-3, clock.nsecsElapsed() / 1e9);
-    const QString frames = sink.frames == 1 ? tr("1 frame") : tr("%1 frames").arg(sink.frames);
+    const double fps = framesRead / std::max(1e-3, clock.nsecsElapsed() / 1e9);
+    QString frames = framesRead == 1 ? tr("1 frame") : tr("%1 frames").arg(framesRead);
+    if (options.manual)
+        frames += tr(" (%1 tracked)").arg(framesTracked);
     board.finish(row, outcome == Complete    ? tr("%1: done, %2 at %3 frames a second.").arg(baseName, frames).arg(fps, 0, 'f', 1)
                       : outcome == Interrupted ? tr("%1: interrupted after %2.").arg(baseName, frames)
                                                : tr("%1: failed after %2.").arg(baseName, frames));
     return outcome;
+}
+
+QString BatchJob::misfitOn(const VideoInput &described) const
+{
+    const VideoInput::Description picture = described.description();
+    if (picture.width <= 0 || picture.height <= 0)
+        return QString();  // known only from the first frame, and checked there
+    const cv::Size size(picture.width, picture.height);
+    if (options.manual) {
+        const cv::Rect &region = options.track;
+        if ((region & cv::Rect(cv::Point(), size)).empty())
+            return tr("%1: the --track region %2,%3,%4,%5 lies outside its picture of %6×%7 pixels.")
+                .arg(source.fullName())
+                .arg(region.x)
+                .arg(region.y)
+                .arg(region.width)
+                .arg(region.height)
+                .arg(size.width)
+                .arg(size.height);
+        return QString();
+    }
+    const QString problem = options.run.analysis.problemOn(size);
+    return problem.isEmpty() ? QString() : tr("%1: %2.").arg(source.fullName(), problem);
 }
 
 QString BatchJob::cutShort(const VideoInput &capture) const
@@ -322,6 +385,8 @@ bool BatchJob::writeSummary(Outcome outcome, int frames, double seconds, const s
         }
         summary.insert("events", found);
     }
+    if (framesTracked >= 0)
+        summary.insert("framesTracked", framesTracked);
     if (!failure.isEmpty())
         summary.insert("error", failure);
     if (!ending.isEmpty())

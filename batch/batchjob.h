@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+class MemoryBudget;
 class ProgressBoard;
 class VideoInput;
 
@@ -18,7 +19,9 @@ class VideoInput;
 class BatchJob
 {
 public:
-    enum Outcome { Complete, Interrupted, Failed };
+    // Misfit: the options do not fit this input (a region or a line off its picture),
+    // a mistake of the command line rather than of the input.
+    enum Outcome { Complete, Interrupted, Failed, Misfit };
 
     BatchJob(const QString &input, const BatchOptions &options);
 
@@ -28,7 +31,8 @@ public:
     // Whether it may begin: false, with `problem` saying why, when results of it are
     // there already (without --force) or cannot be written where they go.
     bool mayBegin(QString *problem) const;
-    Outcome run(ProgressBoard &board);
+    // Runs it once its memory fits in `budget` beside the inputs under way.
+    Outcome run(ProgressBoard &board, MemoryBudget &budget);
     // Why it failed, naming the input.
     QString problem() const { return failure; }
 
@@ -36,6 +40,8 @@ private:
     // What an earlier run of the same name left, removed before a forced rerun.
     void removeEarlierResults() const;
     void removeEarlierClips() const;
+    // Why the regions and lines given do not fit the picture of `described`; empty if they do.
+    QString misfitOn(const VideoInput &described) const;
     // Why a file that ended read fewer frames than it should have; empty if it did not.
     QString cutShort(const VideoInput &capture) const;
     // False, with the reason added to the failure, when the summary cannot be written.
@@ -49,6 +55,7 @@ private:
     QString baseName;
     QString failure;
     QString ending;  // how a live source ended
+    int framesTracked = -1;  // --track: the frames after the first two, which only set it up
 };
 
 #endif // BATCHJOB_H

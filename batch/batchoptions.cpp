@@ -70,8 +70,13 @@ int readBatchOptions(const QStringList &arguments, BatchOptions *options)
         return 0;
     }
     options->summarize = parser.value(summarize);
-    if (!options->summarize.isEmpty())
+    options->force = parser.isSet(force);
+    if (!options->summarize.isEmpty()) {
+        if (!parser.positionalArguments().isEmpty())
+            return mistake(tr("--summarize merges the summaries of one folder, and takes no VIDEO (\"%1\").")
+                               .arg(parser.positionalArguments().first()));
         return -1;
+    }
     options->outDirectory = parser.value(out);
     options->evaluate = parser.isSet(evaluate);
     if (options->evaluate) {
@@ -104,7 +109,6 @@ int readBatchOptions(const QStringList &arguments, BatchOptions *options)
             return mistake(tr("--jobs wants a number of inputs (1, 2, …), not \"%1\".").arg(parser.value(jobs)));
     }
     options->record = parser.isSet(record);
-    options->force = parser.isSet(force);
     options->masks = parser.isSet(masks);
     options->eventClips = parser.isSet(eventClips);
     if (options->eventClips && !options->run.analysis.findsEvents())

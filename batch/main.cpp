@@ -1,11 +1,13 @@
 // kestrovix-batch: the recognitions over many videos, without a window, as fast as the
 // machine allows; on one machine, or as a task of a cluster's job (scripts/slurm-batch).
 
+#include "availablememory.h"
 #include "batchjob.h"
 #include "batchoptions.h"
 #include "console.h"
 #include "imagesequence.h"
 #include "interruption.h"
+#include "memorybudget.h"
 #include "motevaluation.h"
 #include "progressboard.h"
 #include "sleepingthreadpool.h"
@@ -67,7 +69,7 @@ int main(int argc, char *argv[])
     };
     if (!options.summarize.isEmpty()) {
         QString problem;
-        if (writeSummaryTable(options.summarize, &problem))
+        if (writeSummaryTable(options.summarize, options.force, &problem))
             return 0;
         complain(problem);
         return 1;
@@ -97,9 +99,13 @@ int main(int argc, char *argv[])
             claimed[boxes] = options.inputs[i];
     }
 
-    // Up to --jobs inputs at once, each taken in turn by whichever worker is free.
+    // Up to --jobs inputs at once, each taken in turn by whichever worker is free, as many
+    // as the memory free now holds.
+    const std::uint64_t available = availableMemory();
+    MemoryBudget budget(available > 0 ? available : UINT64_MAX);
     std::atomic<int> nextInput{0};
     std::atomic<int> failures{0};
+    std::atomic<int> misfits{0};  // inputs the options do not fit: a mistake of the command line
     std::atomic<int> working{0};
     std::vector<std::thread> workers;
     const int workerCount = std::min<int>(options.jobs, static_cast<int>(jobs.size()));
@@ -108,8 +114,13 @@ int main(int argc, char *argv[])
         workers.emplace_back([&] {
             for (int i; interruptionStatus() == 0 && (i = nextInput++) < static_cast<int>(jobs.size());) {
                 QString problem = clash[i];
-                if (problem.isEmpty() && jobs[i]->mayBegin(&problem) && jobs[i]->run(board) == BatchJob::Failed)
-                    problem = jobs[i]->problem();
+                if (problem.isEmpty() && jobs[i]->mayBegin(&problem)) {
+                    const BatchJob::Outcome outcome = jobs[i]->run(board, budget);
+                    if (outcome == BatchJob::Failed || outcome == BatchJob::Misfit)
+                        problem = jobs[i]->problem();
+                    if (outcome == BatchJob::Misfit)
+                        ++misfits;
+                }
                 if (!problem.isEmpty()) {
                     ++failures;
                     board.error("kestrovix-batch: " + problem);
@@ -125,7 +136,7 @@ int main(int argc, char *argv[])
     for (std::thread &worker : workers)
         worker.join();
     board.draw();
-    const int status = interruptionStatus() != 0 ? interruptionStatus() : failures > 0 ? 1 : 0;
+    const int status = interruptionStatus() != 0 ? interruptionStatus() : misfits > 0 ? 2 : failures > 0 ? 1 : 0;
     // A source given up on may still hold a thread in FFmpeg, which the libraries'
     // static destructors would pull the ground from under.
     if (VideoInput::anyCallStillRunning()) {

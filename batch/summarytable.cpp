@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,10 +26,24 @@ QString field(const QString &text)
 
 } // namespace
 
-bool writeSummaryTable(const QString &directory, QString *problem)
+bool writeSummaryTable(const QString &directory, bool replace, QString *problem)
 {
     auto tr = [](const char *text) { return QCoreApplication::translate("SummaryTable", text); };
     const QDir folder(directory);
+    const QFileInfo place(directory);
+    if (!place.isDir()) {
+        *problem = tr("cannot merge the summaries in %1: %2.")
+                       .arg(QDir::toNativeSeparators(directory),
+                            place.exists() ? tr("it is a file, not a folder") : tr("there is no such folder"));
+        return false;
+    }
+    const QFileInfo table(folder.filePath("summary.csv"));
+    if (!replace && (table.exists() || table.isSymLink())) {
+        *problem = tr("%1 is there already; give --force to write it anew.").arg(QDir::toNativeSeparators(table.filePath()));
+        return false;
+    }
+    if (table.isSymLink())
+        QFile::remove(table.filePath());  // the link, not what it points to
     const QStringList summaries = folder.entryList({"*.summary.json"}, QDir::Files, QDir::Name);
     if (summaries.isEmpty()) {
         *problem = tr("there are no summaries (NAME.summary.json) in %1.").arg(QDir::toNativeSeparators(directory));

@@ -26,6 +26,9 @@ struct DetectorMethod
     const char *displayName;
     const char *finds;  // a line for the status bar
     std::unique_ptr<Detector> (*create)(const QString &name, const SizeBand &band);
+    // Its memory at its peak, the frames it works on included, in bytes a pixel: measured
+    // on 1080p and 540p, a quarter added.
+    int bytesPerPixel;
     int tellsApart = Detection::anyObject;  // the class it gives its detections, if any
 };
 
@@ -44,18 +47,18 @@ std::unique_ptr<Detector> bandless(const QString &, const SizeBand &)
 }
 
 const DetectorMethod detectors[] = {
-    {"mog2", "MOG2", QT_TRANSLATE_NOOP("Detectors", "Moving objects in the size band, by MOG2"), foregroundChain},
-    {"knn", "KNN", QT_TRANSLATE_NOOP("Detectors", "Moving objects in the size band, by KNN"), foregroundChain},
-    {"mog", "MOG", QT_TRANSLATE_NOOP("Detectors", "Moving objects in the size band, by MOG"), foregroundChain},
-    {"gmg", "GMG", QT_TRANSLATE_NOOP("Detectors", "Moving objects in the size band, by GMG"), foregroundChain},
-    {"cnt", "CNT", QT_TRANSLATE_NOOP("Detectors", "Moving objects in the size band, by CNT"), foregroundChain},
-    {"gsoc", "GSOC", QT_TRANSLATE_NOOP("Detectors", "Moving objects in the size band, by GSOC"), foregroundChain},
-    {"lsbp", "LSBP", QT_TRANSLATE_NOOP("Detectors", "Moving objects in the size band, by LSBP"), foregroundChain},
+    {"mog2", "MOG2", QT_TRANSLATE_NOOP("Detectors", "Moving objects in the size band, by MOG2"), foregroundChain, 120},
+    {"knn", "KNN", QT_TRANSLATE_NOOP("Detectors", "Moving objects in the size band, by KNN"), foregroundChain, 140},
+    {"mog", "MOG", QT_TRANSLATE_NOOP("Detectors", "Moving objects in the size band, by MOG"), foregroundChain, 220},
+    {"gmg", "GMG", QT_TRANSLATE_NOOP("Detectors", "Moving objects in the size band, by GMG"), foregroundChain, 680},
+    {"cnt", "CNT", QT_TRANSLATE_NOOP("Detectors", "Moving objects in the size band, by CNT"), foregroundChain, 56},
+    {"gsoc", "GSOC", QT_TRANSLATE_NOOP("Detectors", "Moving objects in the size band, by GSOC"), foregroundChain, 1700},
+    {"lsbp", "LSBP", QT_TRANSLATE_NOOP("Detectors", "Moving objects in the size band, by LSBP"), foregroundChain, 1100},
     {"motion", "Motion",
-     QT_TRANSLATE_NOOP("Detectors", "Every moving object of any size, its shadow left out"), bandless<MotionDetector>},
+     QT_TRANSLATE_NOOP("Detectors", "Every moving object of any size, its shadow left out"), bandless<MotionDetector>, 160},
     {"people", "People",
      QT_TRANSLATE_NOOP("Detectors", "Moving people, one box a person, found by their shape"), bandless<PeopleDetector>,
-     Detection::pedestrian},
+     160, Detection::pedestrian},
 };
 const Method trackers[] = {{"csrt", "CSRT"},   {"kcf", "KCF"},           {"mil", "MIL"},    {"mosse", "MOSSE"},
                            {"medianflow", "MedianFlow"}, {"boosting", "Boosting"}, {"tld", "TLD"}};
@@ -164,6 +167,16 @@ QString detectorDescription(const QString &name)
 {
     const DetectorMethod *known = detectorNamed(name);
     return known ? QCoreApplication::translate("Detectors", known->finds) : QString();
+}
+
+std::uint64_t memoryOfRun(const QString &detector, cv::Size size)
+{
+    // A tracker keeps its object's patch, not the frame: what it takes is the frames'.
+    constexpr int trackerBytesPerPixel = 32;
+    constexpr std::uint64_t eachRun = 32u << 20;
+    const DetectorMethod *known = detectorNamed(detector);
+    const std::uint64_t pixels = std::uint64_t(std::max(0, size.width)) * std::uint64_t(std::max(0, size.height));
+    return eachRun + pixels * (known ? known->bytesPerPixel : trackerBytesPerPixel);
 }
 
 cv::Ptr<cv::Tracker> createTracker(const QString &name)

@@ -11,6 +11,7 @@
 #include <opencv2/video/background_segm.hpp>
 #include <opencv2/video/tracking.hpp>
 
+#include <cstdint>
 #include <memory>
 
 // The methods the recognitions can use, by their lower-case names ("mog2", "csrt"),
@@ -38,6 +39,9 @@ cv::Ptr<cv::BackgroundSubtractor> createDetector(const QString &name);
 std::unique_ptr<Detector> createObjectDetector(const QString &name, const SizeBand &band);
 // What that detector finds, in a line.
 QString detectorDescription(const QString &name);
+// About the most memory a run takes on pictures of `size` with that detector, or with a
+// tracker for any other name: for the console program to run no more at once than fit.
+std::uint64_t memoryOfRun(const QString &detector, cv::Size size);
 // A tracker for the manual recognition with OpenCV's defaults; the legacy ones brought
 // to the current interface. Null for a name not in trackerNames().
 cv::Ptr<cv::Tracker> createTracker(const QString &name);

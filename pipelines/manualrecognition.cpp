@@ -82,6 +82,7 @@ bool runManualRecognition(VideoInput &capture, const MethodChoice &methods, cons
         std::vector<bool> found(trackers.size());
         for (size_t i = 0; i < trackers.size(); ++i)
             found[i] = tracking[i] && followObject(*trackers[i], frame, regions[i]);
+        const cv::Rect picture(cv::Point(), frame.size());
         for (size_t i = 0; i < trackers.size(); ++i) {
             if (!found[i])
                 continue;
@@ -89,7 +90,11 @@ bool runManualRecognition(VideoInput &capture, const MethodChoice &methods, cons
             cv::rectangle(frame, regions[i], cv::Scalar(255, 0, 0), 2, 1, 0);
             if (numbered)
                 drawNumber(frame, regions[i], id, cv::Scalar(255, 0, 0));
-            recognised.boxes.push_back(regions[i]);
+            // A tracker may follow its object past the edge: the rows keep what is on the picture.
+            const cv::Rect seen = regions[i] & picture;
+            if (seen.empty())
+                continue;
+            recognised.boxes.push_back(seen);
             recognised.ids.push_back(id);
         }
         results.frameShown(recognised.number, frame, recognised.boxes, recognised.ids);

@@ -1,5 +1,7 @@
 #include "runoptions.h"
 
+#include "motscore.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -98,6 +100,13 @@ QString RunOptionReader::read(const QCommandLineParser &parser, RunOptions *opti
     if (options->lastFrame > 0 && options->lastFrame < options->firstFrame)
         return tr("--to %1 comes before --from %2.").arg(options->lastFrame).arg(options->firstFrame);
     options->groundTruth = parser.value(score);
+    // A ground truth that cannot be read is said now, not after the whole video.
+    if (!options->groundTruth.isEmpty()) {
+        std::vector<MotBox> truth;
+        QString problem;
+        if (!readGroundTruth(options->groundTruth, &truth, &problem))
+            return tr("--score: %1").arg(problem);
+    }
 
     EventRules rules;
     bool eventOptions = false;

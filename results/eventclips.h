@@ -20,6 +20,9 @@
 class EventClips
 {
 public:
+    // The most the frames held for the clips take: past it, the oldest are written early.
+    static constexpr size_t heldLimit = size_t(1) << 30;
+
     EventClips(const QString &stem, double fps, const std::function<void(const QString &)> &report);
     ~EventClips();
 
@@ -59,7 +62,6 @@ private:
     bool failed = false;
     std::deque<Held> held;
     size_t heldBytes = 0;
-    static constexpr size_t heldLimit = size_t(1) << 30;
     std::vector<Clip> clips;
 };
 

@@ -515,6 +515,10 @@ bool readGroundTruth(const QString &path, std::vector<MotBox> *truth, QString *e
     truth->clear();
     if (!readRows(path, tr("ground truth"), 7, &rows, error))
         return false;
+    if (rows.empty()) {
+        *error = tr("Cannot read the ground truth %1: it holds no boxes.").arg(path);
+        return false;
+    }
     const bool motClasses = holdsMotClasses(rows);
     truth->reserve(rows.size());
     for (const Row &row : rows) {

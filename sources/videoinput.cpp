@@ -56,6 +56,17 @@ QString fileProblem(const QString &path)
     return QString();
 }
 
+// FFmpeg plays a text file as a video of its characters, drawn as a terminal would
+// (its tty demuxer, taken by the name's ending, .txt among them), and text art too.
+bool isTextArt(double fourcc)
+{
+    const int code = static_cast<int>(fourcc);
+    for (const char *name : {"ansi", "bint", "xbin", "idf\0"})
+        if (code == cv::VideoWriter::fourcc(name[0], name[1], name[2], name[3]))
+            return true;
+    return false;
+}
+
 } // namespace
 
 VideoInput::VideoInput()
@@ -213,11 +224,15 @@ bool VideoInput::open(const VideoSource &chosen, const std::string &bundledClip,
             problem = cannotOpen(noAnswer);
         return false;
     }
-    if (opened) {
+    if (opened && !isTextArt(reader->capture->get(cv::CAP_PROP_FOURCC))) {
         describedAtOpen = description();
         return true;
     }
     reader->capture->release();
+    if (opened) {
+        problem = cannotOpen(tr("it is a text file, not a video"));
+        return false;
+    }
     // FFmpeg's own time-out may come a moment before ours.
     if (limit > 0 && clock.elapsed() >= limit - 1000)
         problem = cannotOpen(noAnswer);

@@ -35,7 +35,8 @@ check analysis analysis identities sources
 check methods methods identities
 check results results identities sources analysis
 check pipelines pipelines sources identities analysis methods results
-check batch batch pipelines sources identities analysis methods results tuning
+check interruption interruption
+check batch batch pipelines sources identities analysis methods results tuning interruption
 if ls "$root"/pipelines/keywait.* >/dev/null 2>&1; then
     echo "pipelines/ still holds the HighGUI bridge (keywait)" >&2
     failed=1

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <opencv2/videoio.hpp>
+
 #include <csignal>
 #include <unistd.h>
 
@@ -290,6 +292,39 @@ void BatchTest::resultsAndNamesAreHandledAsAToolShould_data()
     QTest::newRow("a password") << QStringList() << QStringList{"--out", "DIR", "http://kx:hunter2@127.0.0.1:9/cam.ts"} << 1
                                 << "http://kx:***@127.0.0.1:9/cam.ts" << QStringList{"127.0.0.1_9_cam.ts.summary.json"}
                                 << QStringList() << "hunter2";
+    // A link where a result would go, pointing out of the folder: never followed.
+    QTest::newRow("a link for a result") << QStringList() << QStringList{"--out", "DIR", "DIR/linked.avi"} << 1
+                                         << "DIR/linked.boxes.csv, a link" << QStringList()
+                                         << QStringList{"notes/outside.csv", "linked.summary.json"} << QString();
+    QTest::newRow("a link, forced") << QStringList() << QStringList{"--force", "--out", "DIR", "DIR/linked.avi"} << 0
+                                    << "linked: done" << QStringList{"linked.boxes.csv"}
+                                    << QStringList{"notes/outside.csv"} << QString();
+    QTest::newRow("no folder to summarize") << QStringList() << QStringList{"--summarize", "DIR/nowhere"} << 1
+                                            << "DIR/nowhere: there is no such folder" << QStringList()
+                                            << QStringList{"nowhere"} << QString();
+    QTest::newRow("summarize and a video") << QStringList() << QStringList{"--summarize", "DIR", "BIKE"} << 2
+                                           << "takes no VIDEO" << QStringList() << QStringList{"summary.csv"} << QString();
+    QTest::newRow("summarize twice") << QStringList{"--summarize", "DIR"} << QStringList{"--summarize", "DIR"} << 1
+                                     << "DIR/summary.csv is there already" << QStringList{"summary.csv"} << QStringList()
+                                     << QString();
+    QTest::newRow("an empty ground truth") << QStringList() << QStringList{"--score", "DIR/a file", "--out", "DIR", "BIKE"}
+                                           << 2 << "DIR/a file: it holds no boxes" << QStringList()
+                                           << QStringList{"bike.boxes.csv"} << QString();
+    QTest::newRow("a text file") << QStringList() << QStringList{"--out", "DIR", "DIR/readme.txt"} << 1
+                                 << "DIR/readme.txt: it is a text file" << QStringList{"readme.summary.json"}
+                                 << QStringList{"readme.boxes.csv"} << QString();
+    QTest::newRow("a region off the picture") << QStringList() << QStringList{"--track", "900,10,20,20", "--out", "DIR", "BIKE"}
+                                              << 2 << "900,10,20,20 lies outside its picture of 320×240 pixels"
+                                              << QStringList{"bike.summary.json"} << QStringList{"bike.boxes.csv"} << QString();
+    QTest::newRow("a line off the picture") << QStringList() << QStringList{"--line", "0,0,400,100", "--out", "DIR", "BIKE"}
+                                            << 2 << "lies outside the picture of 320×240 pixels"
+                                            << QStringList{"bike.summary.json"} << QStringList{"bike.boxes.csv"} << QString();
+    QTest::newRow("frames read and tracked")
+        << QStringList() << QStringList{"--track", "10,10,40,40", "--from", "10", "--to", "20", "--out", "DIR", "BIKE"} << 0
+        << "bike: done, 11 frames (9 tracked)" << QStringList{"bike.boxes.csv"} << QStringList() << QString();
+    QTest::newRow("more memory than there is") << QStringList() << QStringList{"--detector", "gsoc", "--out", "DIR", "DIR/16k.avi"}
+                                               << 1 << "needs about 225.6 GB of memory for 15360×8640 pictures with GSOC"
+                                               << QStringList{"16k.summary.json"} << QStringList{"16k.boxes.csv"} << QString();
 }
 
 void BatchTest::resultsAndNamesAreHandledAsAToolShould()
@@ -315,6 +350,17 @@ void BatchTest::resultsAndNamesAreHandledAsAToolShould()
     QFile elsewhere(dir + "/elsewhere.summary.json");
     QVERIFY(elsewhere.open(QIODevice::WriteOnly) && elsewhere.write(R"json({"source": "cam", "status": "@SUM(A1)"})json") > 0);
     elsewhere.close();
+    QVERIFY(QFile::copy(dir + "/one frame.avi", dir + "/linked.avi"));
+    QVERIFY(QFile::link(dir + "/notes/outside.csv", dir + "/linked.boxes.csv"));
+    QFile text(dir + "/readme.txt");
+    QVERIFY(text.open(QIODevice::WriteOnly) && text.write(QByteArray("Read me, a text of some lines.\n").repeated(50)) > 0);
+    text.close();
+    if (arguments.contains("DIR/16k.avi")) {  // too large for MPEG-4, not for Motion-JPEG
+        cv::VideoWriter huge((dir + "/16k.avi").toStdString(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 25,
+                             cv::Size(15360, 8640));
+        QVERIFY(huge.isOpened());
+        huge.write(cv::Mat(8640, 15360, CV_8UC3, cv::Scalar::all(128)));
+    }
     const auto placed = [&](QStringList list) {
         return list.replaceInStrings("DIR", dir).replaceInStrings("BIKE", media::resources() + "/bike.avi");
     };

@@ -23,6 +23,7 @@
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/tracking.hpp>
+#include <opencv2/videoio.hpp>
 
 #include <array>
 #include <atomic>
@@ -1101,11 +1102,13 @@ void EndToEndTest::signalsEndTheProgramInEveryState()
 
     // The sound starts with the first click; from then on a sound library may want the
     // signals for itself.
+    const QString recording = QDir(scratch.path()).filePath("interrupted.avi");
+    QFile::remove(recording);
     if (state == "before any click") {
         QVERIFY(startProgram());
     } else if (state == "automatic run") {
         const QPoint buttonOffset = program::buttonPoint("pushButton_2");
-        QVERIFY(startProgram());
+        QVERIFY(startProgram({"--record", recording}));
         QVERIFY(desktop::click(desktop::windowGeometry(mainWindow).topLeft() + buttonOffset));
     } else {
         const unsigned long output = startManualRun();
@@ -1129,6 +1132,14 @@ void EndToEndTest::signalsEndTheProgramInEveryState()
         QCOMPARE(kestrovix.exitCode(), signalNumber);
     else
         QCOMPARE(kestrovix.exitCode(), 0);
+    // The run's recording is finished as closing the window finishes it: its index
+    // tells the frames it holds.
+    if (state == "automatic run") {
+        cv::VideoCapture recorded(recording.toStdString());
+        const int told = static_cast<int>(recorded.get(cv::CAP_PROP_FRAME_COUNT));
+        QVERIFY2(told > 0, "the recording's header counts its frames");
+        QCOMPARE(static_cast<int>(media::readAllFrames(recording).size()), told);
+    }
 }
 
 KESTROVIX_TEST_MAIN(EndToEndTest)

@@ -1,6 +1,8 @@
 #include "interruption.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 #include <windows.h>
 
@@ -25,4 +27,10 @@ void catchInterruptions()
 int interruptionStatus()
 {
     return status;
+}
+
+void endAsInterrupted()
+{
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

@@ -11,4 +11,9 @@ void catchInterruptions();
 // 129 (SIGHUP).
 int interruptionStatus();
 
+// Once what the program ran has been finished: ends the process as the interruption
+// would have, so that a shell sees the program killed by that signal (on Windows, ends
+// it with interruptionStatus()).
+[[noreturn]] void endAsInterrupted();
+
 #endif // INTERRUPTION_H

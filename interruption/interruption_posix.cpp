@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 
 namespace {
@@ -33,4 +35,13 @@ void catchInterruptions()
 int interruptionStatus()
 {
     return status;
+}
+
+void endAsInterrupted()
+{
+    const int signalNumber = status - 128;
+    std::fflush(nullptr);
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+    std::_Exit(status);
 }
