@@ -55,7 +55,7 @@ cv::Size frameSizeOf(const VideoSource &source)
     if (source.kind == VideoSource::Stream || source.kind == VideoSource::Camera)
         return cv::Size();
     const std::string path
-        = source.kind == VideoSource::Bundled ? resourcePath("bike.avi") : source.location.toStdString();
+        = source.kind == VideoSource::Bundled ? resourcePath("bike.avi") : source.openablePath();
     cv::VideoCapture video(path, cv::CAP_FFMPEG);
     return cv::Size(static_cast<int>(video.get(cv::CAP_PROP_FRAME_WIDTH)),
                     static_cast<int>(video.get(cv::CAP_PROP_FRAME_HEIGHT)));
@@ -129,7 +129,7 @@ int readCommandLine(int argc, char *argv[], CommandLine *commandLine)
         if (videos.first().isEmpty())
             return mistake(QCoreApplication::translate("CommandLine", "VIDEO is empty."));
         commandLine->sourceGiven = true;
-        commandLine->source = VideoSource::fromArgument(videos.first());
+        commandLine->source = VideoSource::fromCommandLine(videos.first(), argc, argv);
     }
 
     RunOptions options;

@@ -114,9 +114,9 @@ bool isEventClipName(const QString &name, const QString &stem)
 
 } // namespace
 
-BatchJob::BatchJob(const QString &input, const BatchOptions &options)
+BatchJob::BatchJob(const QString &input, const VideoSource &source, const BatchOptions &options)
     : input(input)
-    , source(VideoSource::fromArgument(input))
+    , source(source)
     , options(options)
 {
     const bool file = source.kind == VideoSource::File;
@@ -134,7 +134,7 @@ QString BatchJob::outputPath(const QString &suffix) const
 bool BatchJob::mayBegin(QString *problem) const
 {
     // A folder for the results is made, as by every tool that takes one.
-    if (!QFileInfo::exists(directory))
+    if (!options.outDirectory.isEmpty() && !QFileInfo::exists(directory))
         QDir().mkpath(directory);
     const QFileInfo folder(directory);
     if (!folder.isDir() || !folder.isWritable()) {

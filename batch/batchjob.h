@@ -23,7 +23,8 @@ public:
     // a mistake of the command line rather than of the input.
     enum Outcome { Complete, Interrupted, Failed, Misfit };
 
-    BatchJob(const QString &input, const BatchOptions &options);
+    // `source` is `input` as the command line gave it.
+    BatchJob(const QString &input, const VideoSource &source, const BatchOptions &options);
 
     // What its results are called: NAME.boxes.csv, … where NAME is the video's.
     QString name() const { return baseName; }

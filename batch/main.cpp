@@ -90,7 +90,8 @@ int main(int argc, char *argv[])
     std::map<QString, QString> claimed;  // a result's path → the input that writes it
     std::vector<QString> clash(options.inputs.size());
     for (int i = 0; i < options.inputs.size(); ++i) {
-        jobs.push_back(std::make_unique<BatchJob>(options.inputs[i], options));
+        jobs.push_back(std::make_unique<BatchJob>(
+            options.inputs[i], VideoSource::fromCommandLine(options.inputs[i], argc, argv), options));
         const QString boxes = jobs.back()->outputPath(".boxes.csv");
         if (claimed.count(boxes))
             clash[i] = QCoreApplication::translate("Batch", "%1: skipped, its results would go where those of %2 do (%3).")

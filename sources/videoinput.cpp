@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 
 struct VideoInput::Reader
@@ -42,12 +43,22 @@ QString tr(const char *text)
 }
 
 // Why a file cannot be a video, before FFmpeg is asked; empty if it may be one.
-QString fileProblem(const QString &path)
+QString fileProblem(const VideoSource &source)
 {
-    const QFileInfo file(path);
+    if (!source.localPath.isEmpty()) {
+        // A name that Qt cannot spell is asked of the system by its bytes.
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(source.localPath.toStdString(), error);
+        if (!std::filesystem::exists(status))
+            return tr("there is no such file");
+        if (std::filesystem::is_directory(status))
+            return tr("it is a folder, not a video file");
+        return QString();
+    }
+    const QFileInfo file(source.location);
     if (!file.exists())
         return tr("there is no such file");
-    if (file.isDir() && !ImageSequence::isSequence(path))
+    if (file.isDir() && !ImageSequence::isSequence(source.location))
         return tr("it is a folder, not a video file, nor a sequence of numbered pictures");
     if (!file.isReadable())
         return tr("it cannot be read (permission denied)");
@@ -187,7 +198,7 @@ bool VideoInput::open(const VideoSource &chosen, const std::string &bundledClip,
     auto cannotOpen = [this](const QString &why) { return tr("Cannot open %1: %2.").arg(source.fullName(), why); };
     const QString noAnswer = tr("no answer within %1 s").arg(answerMilliseconds / 1000);
     if (source.kind == VideoSource::File) {
-        const QString why = fileProblem(source.location);
+        const QString why = fileProblem(source);
         if (!why.isEmpty()) {
             problem = cannotOpen(why);
             return false;
@@ -210,10 +221,9 @@ bool VideoInput::open(const VideoSource &chosen, const std::string &bundledClip,
     auto openIt = [what](Reader &aside) {
         if (what.kind == VideoSource::Camera)
             return aside.capture->open(what.cameraIndex, cv::CAP_ANY);
-        // Paths and URLs go to FFmpeg as UTF-8, which it reads on every platform.
         const std::vector<int> timeouts = {cv::CAP_PROP_OPEN_TIMEOUT_MSEC, answerMilliseconds,
                                            cv::CAP_PROP_READ_TIMEOUT_MSEC, answerMilliseconds};
-        return aside.capture->open(what.location.toStdString(), cv::CAP_FFMPEG, timeouts);
+        return aside.capture->open(what.openablePath(), cv::CAP_FFMPEG, timeouts);
     };
     QElapsedTimer clock;
     clock.start();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
@@ -34,6 +35,31 @@ VideoSource VideoSource::fromArgument(const QString &pathOrUrl)
         source.location = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     }
     return source;
+}
+
+VideoSource VideoSource::fromCommandLine(const QString &argument, int argc, const char *const *argv)
+{
+    VideoSource source = fromArgument(argument);
+#ifndef Q_OS_WIN  // where Qt takes the arguments from the wide command line, not from argv
+    for (int i = 1; i < argc && source.kind == File; ++i) {
+        const QByteArray bytes(argv[i]);
+        const QString decoded = QString::fromLocal8Bit(bytes);
+        if (decoded != argument || decoded.toLocal8Bit() == bytes)
+            continue;
+        source.localPath = bytes.startsWith('/') ? bytes : QFile::encodeName(QDir::currentPath()) + '/' + bytes;
+        break;
+    }
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+#endif
+    return source;
+}
+
+std::string VideoSource::openablePath() const
+{
+    // FFmpeg reads paths and URLs as UTF-8 on every platform.
+    return !localPath.isEmpty() ? localPath.toStdString() : location.toStdString();
 }
 
 QString VideoSource::name() const

@@ -1,7 +1,10 @@
 #ifndef VIDEOSOURCE_H
 #define VIDEOSOURCE_H
 
+#include <QByteArray>
 #include <QString>
+
+#include <string>
 
 // Where the recognitions take their frames from: the bundled clips (each button its
 // own), a video file, a network stream or a camera.
@@ -12,11 +15,20 @@ struct VideoSource
     Kind kind = Bundled;
     QString location;  // the file's absolute path or the stream's URL
     int cameraIndex = -1;
+    // A file's absolute path as its own bytes, where they are not in the system's encoding
+    // (a Latin-1 name on a UTF-8 system); `location` then shows them as best it can.
+    QByteArray localPath;
 
     static VideoSource bundled();
     static VideoSource camera(int index);
     // A path (made absolute against the current folder) or a URL such as rtsp://…
     static VideoSource fromArgument(const QString &pathOrUrl);
+    // The same for `argument` of the program's own command line `argv`: a file whose name
+    // is not in the system's encoding is kept by its bytes, and so can be opened.
+    static VideoSource fromCommandLine(const QString &argument, int argc, const char *const *argv);
+
+    // The path or URL as FFmpeg and the system take it.
+    std::string openablePath() const;
 
     // What the user calls it: the file's name, the URL, "Camera 0", "Bundled clips".
     QString name() const;

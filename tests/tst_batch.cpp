@@ -322,6 +322,10 @@ void BatchTest::resultsAndNamesAreHandledAsAToolShould_data()
     QTest::newRow("frames read and tracked")
         << QStringList() << QStringList{"--track", "10,10,40,40", "--from", "10", "--to", "20", "--out", "DIR", "BIKE"} << 0
         << "bike: done, 11 frames (9 tracked)" << QStringList{"bike.boxes.csv"} << QStringList() << QString();
+    // "latin1:" marks a name written in Latin-1, as an older system would have it.
+    QTest::newRow("a name not in UTF-8") << QStringList() << QStringList{"--out", "DIR", "latin1:DIR/caf\u00e9.avi"} << 0
+                                         << "caf\ufffd: done, 1 frame" << QStringList{"caf\ufffd.boxes.csv"}
+                                         << QStringList() << QString();
     QTest::newRow("more memory than there is") << QStringList() << QStringList{"--detector", "gsoc", "--out", "DIR", "DIR/16k.avi"}
                                                << 1 << "needs about 225.6 GB of memory for 15360×8640 pictures with GSOC"
                                                << QStringList{"16k.summary.json"} << QStringList{"16k.boxes.csv"} << QString();
@@ -365,10 +369,19 @@ void BatchTest::resultsAndNamesAreHandledAsAToolShould()
         return list.replaceInStrings("DIR", dir).replaceInStrings("BIKE", media::resources() + "/bike.avi");
     };
 
+    QList<QByteArray> bytes;
+    for (const QString &argument : placed(arguments))
+        bytes << (argument.startsWith("latin1:") ? argument.mid(7).toLatin1() : argument.toUtf8());
+    const QByteArray latin1 = placed(arguments.filter("latin1:")).value(0).mid(7).toLatin1();
+    // Qt cannot name it to remove it with the folder.
+    const auto unlinked = qScopeGuard([&] { ::unlink(latin1.constData()); });
+    if (!latin1.isEmpty())
+        QCOMPARE(::link(QFile::encodeName(dir + "/one frame.avi").constData(), latin1.constData()), 0);
+
     QByteArray errors;
     if (!before.isEmpty())
         QCOMPARE(program::runBatch(placed(before) << "--quiet", &errors), 0);
-    QCOMPARE(program::runBatch(placed(arguments), &errors), status);
+    QCOMPARE(program::runBatchOnBytes(bytes, &errors), status);
     QVERIFY2(errors.contains(placed({message}).first().toUtf8()), errors.constData());
     for (const QString &name : there)
         QVERIFY2(QFileInfo::exists(dir + "/" + name), qPrintable(name));

@@ -56,11 +56,9 @@ bool startBatch(QProcess &process, const QStringList &arguments)
     return process.waitForStarted();
 }
 
-int runBatch(const QStringList &arguments, QByteArray *errors, int milliseconds)
+// The exit status of `batch` once it has ended (-1 when it does not within `milliseconds`).
+int statusOfBatch(QProcess &batch, QByteArray *errors, int milliseconds)
 {
-    QProcess batch;
-    if (!startBatch(batch, arguments))
-        return -1;
     if (!batch.waitForFinished(milliseconds)) {
         batch.kill();
         batch.waitForFinished();
@@ -69,6 +67,27 @@ int runBatch(const QStringList &arguments, QByteArray *errors, int milliseconds)
     if (errors)
         *errors = batch.readAllStandardError();
     return batch.exitStatus() == QProcess::NormalExit ? batch.exitCode() : -1;
+}
+
+int runBatch(const QStringList &arguments, QByteArray *errors, int milliseconds)
+{
+    QProcess batch;
+    return startBatch(batch, arguments) ? statusOfBatch(batch, errors, milliseconds) : -1;
+}
+
+int runBatchOnBytes(const QList<QByteArray> &arguments, QByteArray *errors)
+{
+    QString script = "exec \"$0\"";
+    for (const QByteArray &argument : arguments) {
+        QString octal;
+        for (const char byte : argument)
+            octal += QString("\\%1").arg(uchar(byte), 3, 8, QChar('0'));
+        script += QString(" \"$(printf '%1')\"").arg(octal);
+    }
+    QProcess batch;
+    startAsFromATerminal(batch, "/bin/sh",
+                         {"-c", script, qEnvironmentVariable("KESTROVIX_BATCH_UNDER_TEST", KESTROVIX_BATCH)});
+    return batch.waitForStarted() ? statusOfBatch(batch, errors, 60000) : -1;
 }
 
 bool underWine()

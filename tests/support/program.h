@@ -28,6 +28,9 @@ bool startBatch(QProcess &process, const QStringList &arguments);
 // The same, waiting for it to end (within `milliseconds`); its standard error is kept
 // in `errors`. Returns its exit status, or -1 when it did not end.
 int runBatch(const QStringList &arguments, QByteArray *errors = nullptr, int milliseconds = 60000);
+// The same with arguments as bytes, which need not be text in the system's encoding (a
+// Latin-1 name on a UTF-8 system): a shell spells them out.
+int runBatchOnBytes(const QList<QByteArray> &arguments, QByteArray *errors = nullptr);
 
 // True when the program under test is the Windows program, run under Wine
 // (KESTROVIX_PROGRAM_UNDER_WINE is set).
