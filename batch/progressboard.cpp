@@ -1,5 +1,7 @@
 #include "progressboard.h"
 
+#include "console.h"
+
 #include <QCoreApplication>
 
 #include <cmath>
@@ -54,11 +56,11 @@ void ProgressBoard::update(int row, int done, int total, double fps)
     rows[row].fps = fps;
 }
 
-QString ProgressBoard::describe(const Row &row)
+QString ProgressBoard::describe(const Row &row, const QString &name)
 {
     auto tr = [](const char *text) { return QCoreApplication::translate("ProgressBoard", text); };
-    QString text = row.total > 0 ? tr("%1: %2 of %3 frames").arg(row.name).arg(row.done).arg(row.total)
-                                 : tr("%1: %2 frames").arg(row.name).arg(row.done);
+    QString text = row.total > 0 ? tr("%1: %2 of %3 frames").arg(name).arg(row.done).arg(row.total)
+                                 : tr("%1: %2 frames").arg(name).arg(row.done);
     if (row.fps > 0) {
         text += tr(", %1 frames a second").arg(row.fps, 0, 'f', 1);
         if (row.total > row.done) {
@@ -67,6 +69,21 @@ QString ProgressBoard::describe(const Row &row)
         }
     }
     return text;
+}
+
+QString ProgressBoard::fitted(const Row &row, int columns)
+{
+    const QString name = printable(row.name);
+    const QString whole = describe(row, name);
+    // The cursor stays on the line's last column, so that it does not wrap either.
+    const int excess = whole.size() - (columns - 1);
+    if (columns <= 0 || excess <= 0)
+        return whole;
+    constexpr int shortestName = 8;
+    if (name.size() - excess < shortestName)
+        return whole.left(columns - 2) + QChar(0x2026);
+    const int kept = name.size() - excess - 1;
+    return describe(row, name.left(kept - kept / 2) + QChar(0x2026) + name.right(kept / 2));
 }
 
 void ProgressBoard::clearLiveLines()
@@ -109,16 +126,17 @@ void ProgressBoard::draw()
     if (!terminal) {
         for (Row &row : rows)
             if (row.running && row.sincePrinted.elapsed() >= plainLineMilliseconds) {
-                printLine(describe(row));
+                printLine(describe(row, row.name));
                 row.sincePrinted.start();
             }
         std::fflush(stderr);
         return;
     }
     clearLiveLines();
+    const int columns = terminalColumns();
     for (const Row &row : rows)
         if (row.running) {
-            printLine(describe(row));
+            printLine(fitted(row, columns));
             ++liveLines;
         }
     std::fflush(stderr);

@@ -41,7 +41,11 @@ private:
         QElapsedTimer sincePrinted;
     };
 
-    static QString describe(const Row &row);
+    // `name` in place of the row's, where it is cut short.
+    static QString describe(const Row &row, const QString &name);
+    // The row's line within `columns` (0: no limit), its name cut short in the middle
+    // where it must: a line that wraps would not be redrawn in place.
+    static QString fitted(const Row &row, int columns);
     // Above the lines redrawn in place, which are cleared first.
     void printAbove(const QString &line);
     void clearLiveLines();

@@ -163,10 +163,11 @@ void BatchTest::progressIsRedrawnInATerminalAndPlainInALog()
     QVERIFY(!errors.contains('\x1b'));
     server.waitForFinished();
 
-    // In a terminal (tmux's): one line, redrawn in place with more frames each time.
+    // In a terminal (tmux's) narrower than the line: one line, its name cut short to fit,
+    // redrawn in place with more frames each time.
     QVERIFY(serveStream(server, url));
     const QString session = QString("kestrovix-%1").arg(QCoreApplication::applicationPid());
-    QVERIFY(QProcess::execute("tmux", {"new-session", "-d", "-s", session, "-x", "160", "-y", "40",
+    QVERIFY(QProcess::execute("tmux", {"new-session", "-d", "-s", session, "-x", "50", "-y", "40",
                                        qEnvironmentVariable("KESTROVIX_BATCH_UNDER_TEST", KESTROVIX_BATCH) + " --force --out '"
                                            + out + "' " + url + "; sleep 30"})
             == 0);
@@ -178,6 +179,7 @@ void BatchTest::progressIsRedrawnInATerminalAndPlainInALog()
         QVERIFY(capture.waitForFinished(5000));
         const QStringList progress = QString::fromUtf8(capture.readAllStandardOutput()).split('\n').filter("frames a second");
         QCOMPARE(progress.size(), 1);
+        QVERIFY2(progress.first().startsWith("127.0") && progress.first().size() < 50, qPrintable(progress.first()));
         framesSeen << progress.first().section(": ", 1).section(' ', 0, 0).toInt();
     }
     QProcess::execute("tmux", {"kill-session", "-t", session});
