@@ -22,7 +22,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -186,7 +188,7 @@ void BatchJob::removeEarlierClips() const
             QFile::remove(folder.filePath(old));
 }
 
-BatchJob::Outcome BatchJob::run(ProgressBoard &board, MemoryBudget &budget)
+BatchJob::Outcome BatchJob::run(ProgressBoard &board, MemoryBudget &budget, std::atomic<int> &filesToOpen)
 {
     // With --force, a run that fails leaves nothing of the one before it beside its summary.
     if (options.force)
@@ -198,7 +200,12 @@ BatchJob::Outcome BatchJob::run(ProgressBoard &board, MemoryBudget &budget)
     clock.start();
     // The source may keep us waiting: a silent server is given up after 10 s, or at once
     // when the program is interrupted.
-    if (!capture.open(source, std::string(), [] { return interruptionStatus() == 0; })) {
+    while (isLive() && filesToOpen > 0 && interruptionStatus() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool opened = capture.open(source, std::string(), [] { return interruptionStatus() == 0; });
+    if (!isLive())
+        --filesToOpen;
+    if (!opened) {
         const Outcome outcome = interruptionStatus() != 0 ? Interrupted : Failed;
         failure = capture.error();
         return writeSummary(outcome, 0, clock.nsecsElapsed() / 1e9, {}, nullptr) ? outcome : Failed;

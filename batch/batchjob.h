@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 class MemoryBudget;
 class ProgressBoard;
 class VideoInput;
@@ -32,8 +34,13 @@ public:
     // Whether it may begin: false, with `problem` saying why, when results of it are
     // there already (without --force) or cannot be written where they go.
     bool mayBegin(QString *problem) const;
-    // Runs it once its memory fits in `budget` beside the inputs under way.
-    Outcome run(ProgressBoard &board, MemoryBudget &budget);
+    // A stream or a camera, which may keep its opening waiting.
+    bool isLive() const { return source.isLive(); }
+    // Runs it once its memory fits in `budget` beside the inputs under way. OpenCV opens
+    // one source at a time in a process, and a silent server holds that turn until it is
+    // given up: a file counts `filesToOpen` down once opened, and a stream or a camera
+    // waits for it to reach 0 before it opens.
+    Outcome run(ProgressBoard &board, MemoryBudget &budget, std::atomic<int> &filesToOpen);
     // Why it failed, naming the input.
     QString problem() const { return failure; }
 

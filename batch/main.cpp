@@ -20,12 +20,14 @@
 
 #include <opencv2/core/utils/logger.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <thread>
 
 namespace {
@@ -104,6 +106,12 @@ int main(int argc, char *argv[])
     // as the memory free now holds.
     const std::uint64_t available = availableMemory();
     MemoryBudget budget(available > 0 ? available : UINT64_MAX);
+    // Files first, then streams and cameras, so that no file waits for a silent server.
+    std::vector<int> order(jobs.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_partition(order.begin(), order.end(), [&](int i) { return !jobs[i]->isLive(); });
+    std::atomic<int> filesToOpen{
+        static_cast<int>(std::count_if(jobs.begin(), jobs.end(), [](const auto &job) { return !job->isLive(); }))};
     std::atomic<int> nextInput{0};
     std::atomic<int> failures{0};
     std::atomic<int> misfits{0};  // inputs the options do not fit: a mistake of the command line
@@ -113,14 +121,17 @@ int main(int argc, char *argv[])
     for (int w = 0; w < workerCount; ++w) {
         ++working;
         workers.emplace_back([&] {
-            for (int i; interruptionStatus() == 0 && (i = nextInput++) < static_cast<int>(jobs.size());) {
+            for (int next; interruptionStatus() == 0 && (next = nextInput++) < static_cast<int>(jobs.size());) {
+                const int i = order[next];
                 QString problem = clash[i];
                 if (problem.isEmpty() && jobs[i]->mayBegin(&problem)) {
-                    const BatchJob::Outcome outcome = jobs[i]->run(board, budget);
+                    const BatchJob::Outcome outcome = jobs[i]->run(board, budget, filesToOpen);
                     if (outcome == BatchJob::Failed || outcome == BatchJob::Misfit)
                         problem = jobs[i]->problem();
                     if (outcome == BatchJob::Misfit)
                         ++misfits;
+                } else if (!jobs[i]->isLive()) {
+                    --filesToOpen;  // not to be opened
                 }
                 if (!problem.isEmpty()) {
                     ++failures;

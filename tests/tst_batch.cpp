@@ -74,9 +74,10 @@ void BatchTest::badInputsAreNamedAndTheOthersAreDone()
     QVERIFY(QDir().mkpath(out));
 
     QByteArray errors;
-    QCOMPARE(program::runBatch({"--out", out, missing, notes, url, street}, &errors), 1);
-    // The silent server is given up on once, not asked again.
+    QCOMPARE(program::runBatch({"--jobs", "2", "--out", out, url, missing, notes, street}, &errors), 1);
+    // The silent server is given up on once, not asked again, and holds up no file.
     QCOMPARE(errors.count("no answer within"), 1);
+    QVERIFY2(errors.indexOf("street 1: done") < errors.indexOf("no answer within"), errors.constData());
     for (const QString &said : {missing + ": there is no such file", notes + ": it is not a video",
                                 url + ": no answer within 10 s"})
         QVERIFY2(errors.contains(said.toUtf8()), errors.constData());
