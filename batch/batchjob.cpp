@@ -57,6 +57,7 @@ public:
         return answer();
     }
     bool keepWaiting() override { return interruptionStatus() == 0; }
+    bool interrupted() const override { return interruptionStatus() != 0; }
     bool wantsPictures() const override { return false; }
     void problem(const QString &message) override { problems << message; }
     void eventEnded(const SceneEvent &event) override { events.push_back(event); }

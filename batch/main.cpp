@@ -86,6 +86,7 @@ int main(int argc, char *argv[])
     runParallelLoopsOnSleepingThreads();
     ImageSequence::findDecoders();
     catchInterruptions();
+    abandonLongParallelLoopsWhen([] { return interruptionStatus() != 0; });
     ProgressBoard board(errorsGoToATerminal(), options.quiet);
 
     std::vector<std::unique_ptr<BatchJob>> jobs;

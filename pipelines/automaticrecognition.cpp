@@ -109,6 +109,8 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
                 time = capture.frameTime();
                 detector->learn(frame, learnt);
             }
+            if (sink.interrupted())
+                return finish(false);
             if (learnAhead)
                 readNext();
             if (asked == &analysis && analysis.version() != regionsVersion) {
@@ -127,6 +129,8 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
                 found.push_back(detection.box);
                 classes.push_back(detection.classId);
             }
+            if (sink.interrupted())
+                return finish(false);
             results.maskLearnt(number, learnt.mask);
             // Lines count the objects they follow: a line drawn during the run turns identities on.
             if (!identities && (methods.identities || !asked->lines().empty() || events))

@@ -82,6 +82,8 @@ bool runManualRecognition(VideoInput &capture, const MethodChoice &methods, cons
         std::vector<bool> found(trackers.size());
         for (size_t i = 0; i < trackers.size(); ++i)
             found[i] = tracking[i] && followObject(*trackers[i], frame, regions[i]);
+        if (sink.interrupted())
+            return finish(false);
         const cv::Rect picture(cv::Point(), frame.size());
         for (size_t i = 0; i < trackers.size(); ++i) {
             if (!found[i])

@@ -49,6 +49,9 @@ public:
     // Called every few milliseconds while the source keeps the run waiting (a stream,
     // a camera, a slow file). False gives up waiting, and ends the run.
     virtual bool keepWaiting() = 0;
+    // Whether the program is being interrupted: the run then stops at once, and keeps
+    // nothing of the frame under way, whose slow steps may have been cut short.
+    virtual bool interrupted() const { return false; }
     // Whether it looks at the frames: without, the run draws none (a recording draws its own).
     virtual bool wantsPictures() const { return true; }
     // A result file cannot be written, or the ground truth read: said once for each;

@@ -6,12 +6,16 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
 
-// Enough to ride out a slow moment of the encoder without holding much memory.
+// Enough to ride out a slow moment of the encoder without holding much memory, nor
+// keeping an interrupted program long at encoding what is left: frames of a huge picture
+// are queued fewer.
 const size_t queueLimit = 32;
+const size_t queueBytesLimit = size_t(128) << 20;
 
 // FFmpeg does not tell when its writes fail, so the recording stops while there is still
 // room to finish the file, which then plays up to there.
@@ -69,7 +73,8 @@ bool VideoRecorder::add(const cv::Mat &frame)
     else  // a source whose frames change size mid-way
         cv::resize(frame, copy, frameSize);
     std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [this] { return queue.size() < queueLimit; });
+    const size_t frameBytes = copy.total() * copy.elemSize();
+    changed.wait(lock, [&] { return queue.size() < std::min(queueLimit, std::max<size_t>(1, queueBytesLimit / frameBytes)); });
     queue.push_back(std::move(copy));
     changed.notify_all();
     return true;

@@ -253,6 +253,17 @@ void AutomaticRecognitionTest::sleepingThreadsRunEveryStripeOnceWithTheSameResul
             CV_Error(cv::Error::StsError, "stripe 40");
     }, 64));
     QCOMPARE(cv::norm(markAll().back(), byOpenCv.back(), cv::NORM_INF), 0.0);
+
+    // Interrupted, a long loop (about a second) skips what it has not begun; a short one runs whole.
+    abandonLongParallelLoopsWhen([] { return true; });
+    std::atomic<int> slowStripes{0};
+    cv::parallel_for_(cv::Range(0, 200), [&](const cv::Range &range) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10 * range.size()));
+        slowStripes += range.size();
+    }, 200);
+    QVERIFY2(slowStripes > 0 && slowStripes < 200, qPrintable(QString::number(slowStripes)));
+    QCOMPARE(cv::norm(markAll().back(), byOpenCv.back(), cv::NORM_INF), 0.0);
+    abandonLongParallelLoopsWhen(nullptr);
     cv::parallel::setParallelForBackend(std::shared_ptr<cv::parallel::ParallelForAPI>());
 }
 

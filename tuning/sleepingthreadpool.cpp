@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,17 @@ namespace {
 
 // 0 on every thread outside the pool (the one that starts a loop takes part in it).
 thread_local int poolThreadIndex = 0;
+
+std::atomic<bool (*)()> abandonLoops{nullptr};
+// How long a loop runs before it may be abandoned.
+constexpr std::chrono::milliseconds longLoop(250);
+
+// Whether the loop begun at `start` is to skip the stripes it has not begun.
+bool abandoned(std::chrono::steady_clock::time_point start)
+{
+    bool (*const abandon)() = abandonLoops;
+    return abandon && std::chrono::steady_clock::now() - start > longLoop && abandon();
+}
 
 class SleepingThreadPool : public cv::parallel::ParallelForAPI
 {
@@ -45,7 +57,8 @@ public:
         // runs on its caller's thread alone.
         std::unique_lock<std::mutex> callerLock(callerMutex, std::try_to_lock);
         if (tasks <= 1 || helpers <= 0 || !callerLock.owns_lock()) {
-            for (int task = 0; task < tasks; ++task)
+            const auto start = std::chrono::steady_clock::now();
+            for (int task = 0; task < tasks && !abandoned(start); ++task)
                 body(task, task + 1, data);
             return;
         }
@@ -88,6 +101,7 @@ private:
         const int helpers;
         std::atomic<int> nextTask{0};
         int tasksDone = 0;  // guarded by the pool's mutex
+        const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     };
 
     // OpenCV's callback catches what its loop body throws, and throws it again in the
@@ -96,7 +110,8 @@ private:
     {
         int done = 0;
         for (int task; (task = loop.nextTask.fetch_add(1)) < loop.tasks; ++done)
-            loop.body(task, task + 1, loop.data);
+            if (!abandoned(loop.start))
+                loop.body(task, task + 1, loop.data);
         if (done == 0)
             return;
         std::lock_guard<std::mutex> lock(mutex);
@@ -144,4 +159,9 @@ void runParallelLoopsOnSleepingThreads()
     // a process exits can hang it on Windows.
     static const auto *const pool = new std::shared_ptr<SleepingThreadPool>(std::make_shared<SleepingThreadPool>());
     cv::parallel::setParallelForBackend(*pool);
+}
+
+void abandonLongParallelLoopsWhen(bool (*abandon)())
+{
+    abandonLoops = abandon;
 }

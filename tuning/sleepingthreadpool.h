@@ -9,4 +9,10 @@
 // Call once, before the first loop runs.
 void runParallelLoopsOnSleepingThreads();
 
+// Once `abandon` says so, a loop that has run for a while (a slow model on a huge picture
+// takes many seconds a frame) skips the stripes it has not begun, so that an interrupted
+// program ends soon; short loops, such as a recording's, still run whole. The caller of an
+// abandoned loop must leave its results unused.
+void abandonLongParallelLoopsWhen(bool (*abandon)());
+
 #endif // SLEEPINGTHREADPOOL_H
