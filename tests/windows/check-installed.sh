@@ -99,6 +99,18 @@ timeout 300 "$batch_launcher" --quiet --identities --out "$batch_out/windows" "$
 check "kestrovix-batch.exe keeps the rows the Linux program does" \
     '[ -s "$batch_out/linux/street.boxes.csv" ] && cmp -s "$batch_out/windows/street.boxes.csv" "$batch_out/linux/street.boxes.csv"'
 check "kestrovix-batch.exe writes its summary" 'grep -q "\"complete\"" "$batch_out/windows/street.summary.json"'
+# batch_status OUT ARGUMENTS...: the Windows program's exit status, its messages in OUT.log.
+batch_status() {
+    local out=$1 status=0
+    shift
+    timeout 300 "$batch_launcher" --quiet --out "$out" "$@" > "$out.log" 2>&1 || status=$?
+    echo "$status"
+}
+ffmpeg -v error -f lavfi -i color=c=gray:size=15360x8640 -frames:v 1 -c:v mjpeg "$batch_out/huge.avi"
+check "kestrovix-batch.exe refuses an input larger than the memory, and ends with 1" \
+    '[ "$(batch_status "$batch_out/huge" --detector gsoc "$batch_out/huge.avi")" -eq 1 ] && grep -q "GB of memory" "$batch_out/huge.log"'
+check "kestrovix-batch.exe ends with 2 for a region off the picture" \
+    '[ "$(batch_status "$batch_out/misfit" --track 900,10,20,20 "$batch_out/street.avi")" -eq 2 ] && grep -q "lies outside" "$batch_out/misfit.log"'
 
 echo "-- The MOG2 model's masks under Windows"
 cp "$(dirname "$probe")/mog2check.exe" "$program_dir/"
