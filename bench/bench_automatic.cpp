@@ -8,6 +8,7 @@
 //
 // Run on an X display, e.g.:  xvfb-run build/bench/bench_automatic --benchmark_repetitions=5
 
+#include "annotations.h"
 #include "automaticrecognition.h"
 #include "barestep.h"
 #include "kestrovix.h"
@@ -69,7 +70,8 @@ void BM_FrameStep_Program(benchmark::State &state)
     for (auto _ : state) {
         const cv::Mat &frame = frames[i++ % frames.size()];
         result = frame.clone();
-        benchmark::DoNotOptimize(markMovingObjects(frame, *ptrMOG, foreground, result));
+        drawBoxes(result, findMovingObjects(frame, *ptrMOG, foreground));
+        benchmark::DoNotOptimize(result.data);
     }
 }
 
@@ -107,7 +109,7 @@ void BM_FrameStep_ProgramVsBare(benchmark::State &state)
                 result = frames[i].clone();
                 const auto start = std::chrono::steady_clock::now();
                 if (programTurn)
-                    markMovingObjects(frames[i], *programModel, programForeground, result);
+                    drawBoxes(result, findMovingObjects(frames[i], *programModel, programForeground));
                 else
                     bareFrameStep(frames[i], *bareModel, bareForeground, result, contours, hull);
                 const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -169,7 +171,7 @@ void BM_AutomaticRun(benchmark::State &state)
         int frames = 0;
         while (capture.read(frame)) {
             result = frame.clone();
-            markMovingObjects(frame, *ptrMOG, foreground, result);
+            drawBoxes(result, findMovingObjects(frame, *ptrMOG, foreground));
             window().presentFrame(result);
             QApplication::processEvents();
             ++frames;

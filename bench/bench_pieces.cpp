@@ -21,6 +21,7 @@
 // percentile and maximum over all frames of those runs. bench/bench-pieces-wine.sh
 // runs the Windows build's under Wine.
 
+#include "annotations.h"
 #include "automaticrecognition.h"
 #include "backgroundaudio.h"
 #include "benchmedia.h"
@@ -169,7 +170,7 @@ int runOnce(int argc, char *argv[], const std::string &setup, const std::string 
     cv::Mat frame, foreground, result;
     while (capture.read(frame)) {
         result = frame.clone();
-        markMovingObjects(frame, *model, foreground, result);
+        drawBoxes(result, findMovingObjects(frame, *model, foreground));
         if (setup == "qt-scale" || setup == "cv-resize")
             presentPlainly(label, result, setup == "cv-resize");
         else

@@ -16,6 +16,7 @@
 // the media generator the first time the benchmark runs. Run on an X display, e.g.:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_playback --benchmark_repetitions=3
 
+#include "annotations.h"
 #include "automaticrecognition.h"
 #include "backgroundaudio.h"
 #include "barestep.h"
@@ -177,7 +178,7 @@ void unshownAutomaticRun(const std::string &video)
     cv::Mat frame, foreground, result;
     while (capture.read(frame)) {
         result = frame.clone();
-        markMovingObjects(frame, *model, foreground, result);
+        drawBoxes(result, findMovingObjects(frame, *model, foreground));
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
@@ -393,7 +394,7 @@ void BM_AutomaticFrameBreakdown(benchmark::State &state)
 
             t = wallMs();
             result = frame.clone();
-            markMovingObjects(frame, *ptrMOG, foreground, result);
+            drawBoxes(result, findMovingObjects(frame, *ptrMOG, foreground));
             step += wallMs() - t;
 
             t = wallMs();

@@ -5,6 +5,12 @@
 #include <algorithm>
 #include <string>
 
+void drawBoxes(cv::Mat &image, const std::vector<cv::Rect> &boxes)
+{
+    for (const cv::Rect &box : boxes)
+        cv::rectangle(image, box, cv::Scalar(0, 255, 0), 1, cv::LINE_8, 0);
+}
+
 namespace {
 
 double fontScale(const cv::Size &size)

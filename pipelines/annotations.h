@@ -13,6 +13,9 @@
 // letters that grow with the picture, so that they read as well at 320 × 240 as at
 // 1920 × 1080.
 
+// The automatic recognition's boxes, as it has always drawn them: green, one pixel wide.
+void drawBoxes(cv::Mat &image, const std::vector<cv::Rect> &boxes);
+
 // The thickness of a line on a picture of `size`: 1 pixel up to about 540 rows.
 int lineThickness(const cv::Size &size);
 

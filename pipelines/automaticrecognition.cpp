@@ -11,16 +11,6 @@
 
 #include <memory>
 
-namespace {
-
-void drawBoxes(cv::Mat &image, const std::vector<cv::Rect> &boxes)
-{
-    for (const cv::Rect &box : boxes)
-        cv::rectangle(image, box, cv::Scalar(0, 255, 0), 1, cv::LINE_8, 0);
-}
-
-} // namespace
-
 bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, const SceneAnalysis &analysis,
                              const ResultFiles &files, RecognitionSink &sink)
 {
@@ -214,29 +204,6 @@ std::vector<cv::Rect> findMovingObjects(const cv::Mat &frame, cv::BackgroundSubt
 {
     learnForeground(frame, ptrMOG, foreground);
     return findObjectsInForeground(foreground, band, lookAt);
-}
-
-std::vector<cv::Rect> markMovingObjects(const cv::Mat &frame, cv::BackgroundSubtractor &ptrMOG,
-                                        cv::Mat &foreground, cv::Mat &result, const SizeBand &band)
-{
-    const std::vector<cv::Rect> boxes = findMovingObjects(frame, ptrMOG, foreground, band);
-    drawBoxes(result, boxes);
-    return boxes;
-}
-
-std::vector<cv::Rect> boxMiddlingContours(const cv::Mat &mask, cv::Mat &result, const SizeBand &band)
-{
-    const std::vector<cv::Rect> boxes = findMiddlingContours(mask, band);
-    drawBoxes(result, boxes);
-    return boxes;
-}
-
-cv::Mat maskWithBoxes(const cv::Mat &foreground, const std::vector<cv::Rect> &boxes)
-{
-    cv::Mat view;
-    cv::cvtColor(foreground, view, cv::COLOR_GRAY2BGR);
-    drawBoxes(view, boxes);
-    return view;
 }
 
 void drawIdentifiedObjects(cv::Mat &image, const std::vector<IdentifiedObject> &objects)

@@ -30,15 +30,6 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
 // box around every moving object whose size is in `band`.
 std::vector<cv::Rect> findMovingObjects(const cv::Mat &frame, cv::BackgroundSubtractor &ptrMOG, cv::Mat &foreground,
                                         const SizeBand &band = SizeBand(), const cv::Mat &lookAt = cv::Mat());
-// The same, drawing each box in green on `result`.
-std::vector<cv::Rect> markMovingObjects(const cv::Mat &frame, cv::BackgroundSubtractor &ptrMOG,
-                                        cv::Mat &foreground, cv::Mat &result, const SizeBand &band = SizeBand());
-
-// The boxes of findMiddlingContours, drawn in green on `result`.
-std::vector<cv::Rect> boxMiddlingContours(const cv::Mat &mask, cv::Mat &result, const SizeBand &band = SizeBand());
-
-// The boxes drawn on the foreground mask, as the mask view shows them.
-cv::Mat maskWithBoxes(const cv::Mat &foreground, const std::vector<cv::Rect> &boxes);
 
 // The objects followed, each in its green box with its number and its trail.
 void drawIdentifiedObjects(cv::Mat &image, const std::vector<IdentifiedObject> &objects);

@@ -2,8 +2,10 @@
 // truth, and the run in the real window, stopped by the video's end, a key or a
 // missing file.
 
+#include "annotations.h"
 #include "automaticrecognition.h"
 #include "desktop.h"
+#include "foregroundchain.h"
 #include "kestrovix.h"
 #include "media.h"
 #include "program.h"
@@ -67,15 +69,18 @@ bool onlyGreenBoxesAdded(const cv::Mat &frame, const cv::Mat &result, const std:
     return true;
 }
 
-// What the picture area shows after each frame of a complete run on bike.avi.
+// What the picture area shows after each frame of a complete run on bike.avi, by the
+// plain OpenCV calls: OpenCV's MOG2 and a green box, one pixel wide, around each object.
 std::vector<QImage> expectedPictures(const QSize &labelSize)
 {
     std::vector<QImage> pictures;
-    cv::Ptr<cv::BackgroundSubtractorMOG2> model = createMovingObjectModel();
-    cv::Mat foreground;
-    for (const cv::Mat &frame : media::readAllFrames(media::resources() + "/bike.avi")) {
-        cv::Mat result = frame.clone();
-        markMovingObjects(frame, *model, foreground, result);
+    const std::vector<cv::Mat> frames = media::readAllFrames(media::resources() + "/bike.avi");
+    const cv::Ptr<cv::BackgroundSubtractorMOG2> model = cv::createBackgroundSubtractorMOG2(500, 16, false);
+    const std::vector<std::vector<cv::Rect>> boxes = media::plainDetections(frames, *model, 500, 1000);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        cv::Mat result = frames[i].clone();
+        for (const cv::Rect &box : boxes[i])
+            cv::rectangle(result, box, cv::Scalar(0, 255, 0), 1);
         pictures.push_back(media::scaledForDisplay(result, labelSize, Qt::FastTransformation));
     }
     return pictures;
@@ -142,8 +147,7 @@ void AutomaticRecognitionTest::hullAreaBandIsExclusive()
                  cv::Scalar(255));
     QCOMPARE(hullAreaOf(mask), hullArea);
 
-    cv::Mat result(mask.size(), CV_8UC3, cv::Scalar(10, 20, 30));
-    const std::vector<cv::Rect> boxes = boxMiddlingContours(mask, result);
+    const std::vector<cv::Rect> boxes = findMiddlingContours(mask);
     QCOMPARE(boxes.size(), size_t(boxed ? 1 : 0));
     if (boxed)
         QCOMPARE(boxes[0], cv::Rect(50, top, width, height));
@@ -162,7 +166,8 @@ void AutomaticRecognitionTest::concaveBlobIsJudgedByItsHullAndBoxedByItsContour(
 
     cv::Mat background(mask.size(), CV_8UC3, cv::Scalar(90, 90, 90));
     cv::Mat result = background.clone();
-    const std::vector<cv::Rect> boxes = boxMiddlingContours(mask, result);
+    const std::vector<cv::Rect> boxes = findMiddlingContours(mask);
+    drawBoxes(result, boxes);
     QCOMPARE(boxes.size(), size_t(1));
     QCOMPARE(boxes[0], cv::boundingRect(contours[0]));
     QVERIFY(onlyGreenBoxesAdded(background, result, boxes));
@@ -173,8 +178,7 @@ void AutomaticRecognitionTest::concaveBlobIsJudgedByItsHullAndBoxedByItsContour(
     contours.clear();
     cv::findContours(mask.clone(), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
     QVERIFY(cv::contourArea(contours.at(0)) > 500 && cv::contourArea(contours[0]) < 1000);
-    result = background.clone();
-    QVERIFY(boxMiddlingContours(mask, result).empty());
+    QVERIFY(findMiddlingContours(mask).empty());
 }
 
 void AutomaticRecognitionTest::boxesOnBikeFollowTheGroundTruth()
@@ -188,7 +192,8 @@ void AutomaticRecognitionTest::boxesOnBikeFollowTheGroundTruth()
     std::vector<std::vector<cv::Rect>> boxesPerFrame;
     for (const cv::Mat &frame : frames) {
         cv::Mat result = frame.clone();
-        boxesPerFrame.push_back(markMovingObjects(frame, *model, foreground, result));
+        boxesPerFrame.push_back(findMovingObjects(frame, *model, foreground));
+        drawBoxes(result, boxesPerFrame.back());
         QVERIFY(onlyGreenBoxesAdded(frame, result, boxesPerFrame.back()));
     }
 
@@ -222,7 +227,7 @@ void AutomaticRecognitionTest::sleepingThreadsRunEveryStripeOnceWithTheSameResul
         cv::Mat foreground;
         for (const cv::Mat &frame : frames) {
             results.push_back(frame.clone());
-            markMovingObjects(frame, *model, foreground, results.back());
+            drawBoxes(results.back(), findMovingObjects(frame, *model, foreground));
             results.push_back(foreground.clone());
         }
         return results;

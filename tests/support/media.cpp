@@ -139,30 +139,40 @@ QStringList fileLines(const QString &path)
     return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
-QStringList plainDetectorRows(const std::vector<cv::Mat> &frames, cv::BackgroundSubtractor &model, int lower,
-                              int upper)
+std::vector<std::vector<cv::Rect>> plainDetections(const std::vector<cv::Mat> &frames, cv::BackgroundSubtractor &model,
+                                                    int lower, int upper)
 {
-    QStringList rows;
+    std::vector<std::vector<cv::Rect>> detections;
     const cv::Mat erosion = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5));
     const cv::Mat dilation = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(11, 11));
     cv::Mat mask;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        model.apply(frames[i], mask, 0.03);
+    for (const cv::Mat &frame : frames) {
+        model.apply(frame, mask, 0.03);
         cv::threshold(mask, mask, 25, 255, cv::THRESH_BINARY);
         cv::erode(mask, mask, erosion);
         cv::dilate(mask, mask, dilation);
         std::vector<std::vector<cv::Point>> contours;
         cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+        detections.emplace_back();
         for (const auto &contour : contours) {
             std::vector<cv::Point> hull;
             cv::convexHull(contour, hull);
             const double area = cv::contourArea(hull);
-            if (area <= lower || area >= upper)
-                continue;
-            const cv::Rect box = cv::boundingRect(contour);
-            rows << QString("%1,-1,%2,%3,%4,%5,1,-1,-1,-1").arg(i + 1).arg(box.x).arg(box.y).arg(box.width).arg(box.height);
+            if (area > lower && area < upper)
+                detections.back().push_back(cv::boundingRect(contour));
         }
     }
+    return detections;
+}
+
+QStringList plainDetectorRows(const std::vector<cv::Mat> &frames, cv::BackgroundSubtractor &model, int lower,
+                              int upper)
+{
+    QStringList rows;
+    const std::vector<std::vector<cv::Rect>> detections = plainDetections(frames, model, lower, upper);
+    for (size_t i = 0; i < detections.size(); ++i)
+        for (const cv::Rect &box : detections[i])
+            rows << QString("%1,-1,%2,%3,%4,%5,1,-1,-1,-1").arg(i + 1).arg(box.x).arg(box.y).arg(box.width).arg(box.height);
     return rows;
 }
 

@@ -63,10 +63,12 @@ bool writeVideo(const QString &path, const std::vector<cv::Mat> &frames);
 // The lines of a text file.
 QStringList fileLines(const QString &path);
 
-// The boxes the automatic recognition should save for `frames` as rows of a MOT
-// Challenge CSV file, from the plain OpenCV calls with `model`: learning rate 0.03,
-// threshold 25, erosion 5×5, dilation 11×11, a convex hull's area strictly between
-// `lower` and `upper`.
+// The boxes the automatic recognition should find in each of `frames`, from the plain
+// OpenCV calls with `model`: learning rate 0.03, threshold 25, erosion 5×5, dilation
+// 11×11, a convex hull's area strictly between `lower` and `upper`.
+std::vector<std::vector<cv::Rect>> plainDetections(const std::vector<cv::Mat> &frames, cv::BackgroundSubtractor &model,
+                                                    int lower, int upper);
+// The same as the rows the automatic recognition should save, of a MOT Challenge CSV file.
 QStringList plainDetectorRows(const std::vector<cv::Mat> &frames, cv::BackgroundSubtractor &model, int lower,
                               int upper);
 
