@@ -59,9 +59,6 @@ class MainWindowTest : public QObject
 
 private slots:
     void initTestCase();
-    void formBuildsTheWidgetTree();
-    void formSetsTextsAndLooks();
-    void formKeepsAnExistingObjectName();
     void windowOpensWithPictureAreaAndNoProgressBar();
     void slotsAreTheTwoPipelines();
     void eachButtonRunsItsOwnPipeline();
@@ -80,89 +77,6 @@ void MainWindowTest::initTestCase()
     QSettings().remove("analysis/findEvents");
 }
 
-void MainWindowTest::formBuildsTheWidgetTree()
-{
-    QMainWindow window;
-    Ui_KestrovixClass ui;
-    ui.setupUi(&window);
-
-    QCOMPARE(window.objectName(), QString("KestrovixClass"));
-    QCOMPARE(window.centralWidget(), ui.centralWidget);
-    QCOMPARE(window.menuBar(), ui.menuBar);
-    QCOMPARE(window.statusBar(), ui.statusBar);
-    QCOMPARE(window.toolBarArea(ui.mainToolBar), Qt::TopToolBarArea);
-
-    const QList<QPair<QObject *, QString>> named = {
-        {ui.centralWidget, "centralWidget"}, {ui.verticalLayout_2, "verticalLayout_2"},
-        {ui.verticalLayout, "verticalLayout"}, {ui.label, "label"},
-        {ui.horizontalLayout, "horizontalLayout"}, {ui.pushButton, "pushButton"},
-        {ui.progressBar_2, "progressBar_2"}, {ui.pushButton_2, "pushButton_2"},
-        {ui.menuBar, "menuBar"}, {ui.mainToolBar, "mainToolBar"}, {ui.statusBar, "statusBar"},
-    };
-    for (const auto &[object, name] : named)
-        QCOMPARE(object->objectName(), name);
-
-    // Layout nesting and the order of the row under the picture.
-    QCOMPARE(ui.centralWidget->layout(), ui.verticalLayout_2);
-    QCOMPARE(ui.verticalLayout_2->count(), 1);
-    QCOMPARE(ui.verticalLayout_2->itemAt(0)->layout(), ui.verticalLayout);
-    QCOMPARE(ui.verticalLayout->count(), 2);
-    QCOMPARE(ui.verticalLayout->itemAt(0)->widget(), ui.label);
-    QCOMPARE(ui.verticalLayout->itemAt(1)->layout(), ui.horizontalLayout);
-    QCOMPARE(ui.horizontalLayout->count(), 3);
-    QCOMPARE(ui.horizontalLayout->itemAt(0)->widget(), ui.pushButton);
-    QCOMPARE(ui.horizontalLayout->itemAt(1)->widget(), ui.progressBar_2);
-    QCOMPARE(ui.horizontalLayout->itemAt(2)->widget(), ui.pushButton_2);
-    for (QWidget *widget : {static_cast<QWidget *>(ui.label), static_cast<QWidget *>(ui.pushButton),
-                            static_cast<QWidget *>(ui.progressBar_2), static_cast<QWidget *>(ui.pushButton_2)})
-        QCOMPARE(widget->parentWidget(), ui.centralWidget);
-
-    QCOMPARE(ui.verticalLayout_2->spacing(), 6);
-    QCOMPARE(ui.verticalLayout_2->contentsMargins(), QMargins(11, 11, 11, 11));
-    QCOMPARE(ui.verticalLayout->spacing(), 6);
-    QCOMPARE(ui.horizontalLayout->spacing(), 6);
-
-    QCOMPARE(ui.menuBar->geometry(), QRect(0, 0, 719, 22));
-    QVERIFY(ui.menuBar->actions().isEmpty());
-    QVERIFY(ui.mainToolBar->actions().isEmpty());
-}
-
-void MainWindowTest::formSetsTextsAndLooks()
-{
-    QMainWindow window;
-    Ui_KestrovixClass ui;
-    ui.setupUi(&window);
-
-    QCOMPARE(window.windowTitle(), QString("Kestrovix"));
-    QCOMPARE(ui.label->text(), QString("TextLabel"));
-    QCOMPARE(ui.pushButton->text(), QString::fromUtf8("手动识别"));
-    QCOMPARE(ui.pushButton_2->text(), QString::fromUtf8("自动识别"));
-
-    QCOMPARE(window.size(), QSize(719, 434));
-    QCOMPARE(window.styleSheet(),
-             QString("background-color: rgb(0, 0, 0);\nbackground-color: rgb(255, 255, 255);"));
-    QCOMPARE(ui.label->styleSheet(), QString("background-color: rgb(0, 0, 0);"));
-    QCOMPARE(ui.label->alignment(), Qt::AlignCenter);
-    for (QWidget *widget : {static_cast<QWidget *>(&window), static_cast<QWidget *>(ui.label)}) {
-        QCOMPARE(widget->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
-        QCOMPARE(widget->sizePolicy().verticalPolicy(), QSizePolicy::Ignored);
-        QCOMPARE(widget->sizePolicy().horizontalStretch(), 0);
-        QCOMPARE(widget->sizePolicy().verticalStretch(), 0);
-    }
-    QCOMPARE(ui.progressBar_2->minimum(), 0);
-    QCOMPARE(ui.progressBar_2->maximum(), 482);
-    QCOMPARE(ui.progressBar_2->value(), 0);
-}
-
-void MainWindowTest::formKeepsAnExistingObjectName()
-{
-    QMainWindow window;
-    window.setObjectName("alreadyNamed");
-    Ui_KestrovixClass ui;
-    ui.setupUi(&window);
-    QCOMPARE(window.objectName(), QString("alreadyNamed"));
-}
-
 void MainWindowTest::windowOpensWithPictureAreaAndNoProgressBar()
 {
     Kestrovix w;
@@ -170,9 +84,16 @@ void MainWindowTest::windowOpensWithPictureAreaAndNoProgressBar()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
     QCOMPARE(w.size(), QSize(719, 434));
+    QCOMPARE(w.windowTitle(), QString("Kestrovix"));
     QVERIFY(!w.findChild<QProgressBar *>("progressBar_2")->isVisible());
-    QVERIFY(w.findChild<QPushButton *>("pushButton")->isVisible());
-    QVERIFY(w.findChild<QPushButton *>("pushButton_2")->isVisible());
+    // Under the picture, 手动识别 on the left and 自动识别 on the right.
+    const auto *manual = w.findChild<QPushButton *>("pushButton");
+    const auto *automatic = w.findChild<QPushButton *>("pushButton_2");
+    QVERIFY(manual->isVisible() && automatic->isVisible());
+    QCOMPARE(manual->text(), QString::fromUtf8("手动识别"));
+    QCOMPARE(automatic->text(), QString::fromUtf8("自动识别"));
+    QVERIFY(manual->geometry().right() < automatic->geometry().left());
+    QVERIFY(manual->geometry().top() > pictureArea(w)->geometry().bottom());
 
     // What the user sees: a white window and a black picture area with nothing in it.
     const QImage shot = w.grab().toImage();

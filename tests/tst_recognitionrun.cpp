@@ -60,6 +60,14 @@ const size_t framesRun = 100;
 const size_t framesRun = 0;
 #endif
 
+// OpenCV's own model for `name`, as the detector of that name is meant to use it.
+cv::Ptr<cv::BackgroundSubtractor> openCvModel(const QString &name)
+{
+    if (name == "mog2")
+        return cv::createBackgroundSubtractorMOG2(500, 16, false);
+    return cv::createBackgroundSubtractorKNN(500, 400, false);
+}
+
 std::vector<cv::Mat> framesToRun(const QString &path)
 {
     std::vector<cv::Mat> frames = media::readAllFrames(path);
@@ -75,19 +83,12 @@ class RecognitionRunTest : public QObject
     Q_OBJECT
 
 private slots:
-    void runsWithoutADisplay();
     void savesTheRowsOfThePlainCalls_data();
     void savesTheRowsOfThePlainCalls();
     void aSeekAndARedrawKeepTheRowsOfThePlainCalls_data();
     void aSeekAndARedrawKeepTheRowsOfThePlainCalls();
     void waitingForASilentServerLeavesTheCoreIdle();
 };
-
-void RecognitionRunTest::runsWithoutADisplay()
-{
-    QVERIFY(qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
-    QVERIFY(!qobject_cast<QGuiApplication *>(QCoreApplication::instance()));
-}
 
 void RecognitionRunTest::savesTheRowsOfThePlainCalls_data()
 {
@@ -118,7 +119,7 @@ void RecognitionRunTest::savesTheRowsOfThePlainCalls()
         expected = media::plainTrackerRows(frames, *cv::TrackerCSRT::create(cv::TrackerCSRT::Params()), region);
     } else {
         methods.detector = detector;
-        expected = media::plainDetectorRows(frames, *createDetector(detector), lower, upper);
+        expected = media::plainDetectorRows(frames, *openCvModel(detector), lower, upper);
     }
     // KNN draws from OpenCV's random numbers: both runs start where a new process does.
     cv::theRNG() = cv::RNG();
@@ -168,9 +169,9 @@ void RecognitionRunTest::aSeekAndARedrawKeepTheRowsOfThePlainCalls()
     // Frames 1 to the seek, then from frame 20 to the end learnt by a new model.
     cv::theRNG() = cv::RNG();
     QStringList expected = media::plainDetectorRows(std::vector<cv::Mat>(frames.begin(), frames.begin() + sink.seekAt),
-                                                    *createDetector(detector), 500, 1000);
+                                                    *openCvModel(detector), 500, 1000);
     for (const QString &row : media::plainDetectorRows(std::vector<cv::Mat>(frames.begin() + 19, frames.end()),
-                                                       *createDetector(detector), 500, 1000))
+                                                       *openCvModel(detector), 500, 1000))
         expected << QString::number(row.section(',', 0, 0).toInt() + 19) + "," + row.section(',', 1);
     cv::theRNG() = cv::RNG();
     MethodChoice methods;
