@@ -46,7 +46,7 @@ HighGuiBridge &HighGuiBridge::instance()
 
 HighGuiBridge::HighGuiBridge()
 {
-    g_highGuiWindows = this;
+    install(this);
 }
 
 HighGuiBridge::InsideHighGui::InsideHighGui(HighGuiBridge &bridge)

@@ -104,7 +104,7 @@ Kestrovix::Kestrovix(QWidget *parent)
 }
 
 void Kestrovix::setUpEvents(QMenu *analysisMenu, QMenu *resultsMenu,
-                            const std::function<void(const std::function<void()> &)> &outsideHighGui)
+                            const OutsideHighGui &outsideHighGui)
 {
     // Beside the picture, and only while asked for: the window is as it always was until then.
     eventList = new EventList;

@@ -5,12 +5,11 @@
 #include <QMainWindow>
 #include <QPixmap>
 
-#include <functional>
-
 #include <opencv2/core.hpp>
 
 #include "eventfinder.h"
 #include "framescaler.h"
+#include "highguiwindows.h"
 #include "sourcestatus.h"
 #include "trackingprogress.h"
 #include "ui_kestrovix.h"
@@ -82,7 +81,7 @@ private:
     void finishRun(const VideoInput &input, int generation);
     // The Events list, Analysis ▸ Find Events and Results ▸ Save Events….
     void setUpEvents(QMenu *analysisMenu, QMenu *resultsMenu,
-                     const std::function<void(const std::function<void()> &)> &outsideHighGui);
+                     const OutsideHighGui &outsideHighGui);
     // An automatic run begins: it finds the events when asked, into an empty list.
     // Returns the run's number, which owns the list until the next one.
     int automaticRunStarts();

@@ -11,7 +11,7 @@
 #include <QStatusBar>
 
 MethodChooser::MethodChooser(QMenuBar *menuBar, QStatusBar *statusBar, QWidget *window,
-                             const std::function<void(const std::function<void()> &)> &outsideHighGui)
+                             const OutsideHighGui &outsideHighGui)
     : QObject(window)
     , window(window)
     , current(MethodChoice::stored())

@@ -1,6 +1,7 @@
 #ifndef METHODCHOOSER_H
 #define METHODCHOOSER_H
 
+#include "highguiwindows.h"
 #include "methods.h"
 
 #include <QObject>
@@ -26,7 +27,7 @@ public:
     // `outsideHighGui` runs work that opens a dialog where no HighGUI call is under
     // way: a nested event loop inside one would hang it.
     MethodChooser(QMenuBar *menuBar, QStatusBar *statusBar, QWidget *window,
-                  const std::function<void(const std::function<void()> &)> &outsideHighGui);
+                  const OutsideHighGui &outsideHighGui);
 
     const MethodChoice &choice() const { return current; }
     // For this start only: shown in the menu, not stored.

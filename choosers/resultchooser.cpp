@@ -14,7 +14,7 @@
 #include <cstdio>
 
 ResultChooser::ResultChooser(QMenuBar *menuBar, QStatusBar *statusBar, QWidget *window,
-                             const std::function<void(const std::function<void()> &)> &outsideHighGui)
+                             const OutsideHighGui &outsideHighGui)
     : QObject(window)
     , window(window)
 {

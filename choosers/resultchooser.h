@@ -1,11 +1,11 @@
 #ifndef RESULTCHOOSER_H
 #define RESULTCHOOSER_H
 
+#include "highguiwindows.h"
 #include "runresults.h"
 
 #include <QObject>
 
-#include <functional>
 
 class QAction;
 class QLabel;
@@ -24,7 +24,7 @@ public:
     // `outsideHighGui` runs work that opens a dialog where no HighGUI call is under
     // way: a nested event loop inside one would hang it.
     ResultChooser(QMenuBar *menuBar, QStatusBar *statusBar, QWidget *window,
-                  const std::function<void(const std::function<void()> &)> &outsideHighGui);
+                  const OutsideHighGui &outsideHighGui);
 
     const ResultFiles &files() const { return chosen; }
     // Files named on the command line.

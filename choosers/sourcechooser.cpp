@@ -34,7 +34,7 @@ void SourceChooser::onTriggered(QAction *action, Work work)
 }
 
 SourceChooser::SourceChooser(QMenuBar *menuBar, QWidget *window,
-                             const std::function<void(const std::function<void()> &)> &outsideHighGui)
+                             const OutsideHighGui &outsideHighGui)
     : QObject(window)
     , window(window)
     , outsideHighGui(outsideHighGui)

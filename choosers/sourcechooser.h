@@ -1,12 +1,12 @@
 #ifndef SOURCECHOOSER_H
 #define SOURCECHOOSER_H
 
+#include "highguiwindows.h"
 #include "videosource.h"
 
 #include <QObject>
 #include <QStringList>
 
-#include <functional>
 
 class QAction;
 class QMenu;
@@ -26,7 +26,7 @@ public:
     // runs work that opens a dialog or changes the source where no HighGUI call is
     // under way: a nested event loop inside one would hang it.
     SourceChooser(QMenuBar *menuBar, QWidget *window,
-                  const std::function<void(const std::function<void()> &)> &outsideHighGui);
+                  const OutsideHighGui &outsideHighGui);
 
     // Puts `source` at the top of the recent sources.
     void remember(const VideoSource &source);
@@ -49,7 +49,7 @@ private:
     void onTriggered(QAction *action, Work work);
 
     QWidget *window;
-    std::function<void(const std::function<void()> &)> outsideHighGui;
+    OutsideHighGui outsideHighGui;
     QMenu *cameraMenu;
     QMenu *recentMenu;
 };

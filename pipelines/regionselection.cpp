@@ -12,7 +12,6 @@ cv::Rect g_roi(0, 0, 0, 0);
 cv::Point g_dragEnd(0, 0);
 cv::Mat g_firstFrame;
 cv::Point g_dragStart(0, 0);
-HighGuiWindows *g_highGuiWindows = nullptr;
 bool g_severalTargets = false;
 std::vector<cv::Rect> g_targets;
 
@@ -56,8 +55,8 @@ void onMouse(int event, int x, int y, int flags, void *)
         cv::Mat tmp = firstFrameWithTargets();
         g_dragEnd = cv::Point(x, y);
         cv::rectangle(tmp, g_dragStart, g_dragEnd, cv::Scalar(0, 255, 0), 1, cv::LINE_8, 0);
-        if (g_highGuiWindows)
-            g_highGuiWindows->show("output", tmp);
+        if (HighGuiWindows *windows = HighGuiWindows::current())
+            windows->show("output", tmp);
     } else if (event == cv::EVENT_LBUTTONUP) {
         // The rectangle the user saw, whichever way it was dragged.
         g_roi.x = std::min(g_dragStart.x, g_dragEnd.x);
@@ -70,10 +69,10 @@ void onMouse(int event, int x, int y, int flags, void *)
         if (g_severalTargets) {
             if (!g_roi.empty())
                 g_targets.push_back(g_roi);
-            if (g_highGuiWindows && !g_firstFrame.empty())
-                g_highGuiWindows->show("output", firstFrameWithTargets());
-        } else if (g_highGuiWindows) {
-            g_highGuiWindows->destroyLater("output");
+            if (HighGuiWindows *windows = HighGuiWindows::current(); windows && !g_firstFrame.empty())
+                windows->show("output", firstFrameWithTargets());
+        } else if (HighGuiWindows *windows = HighGuiWindows::current()) {
+            windows->destroyLater("output");
         }
     }
 }

@@ -13,7 +13,6 @@ extern cv::Rect g_roi;          // the selected region, then the tracker's box
 extern cv::Point g_dragEnd;     // last pointer position while dragging with the left button
 extern cv::Mat g_firstFrame;    // the frame the user draws on
 extern cv::Point g_dragStart;   // where the left button went down
-extern HighGuiWindows *g_highGuiWindows;  // shows "output" and closes it, for the program
 extern bool g_severalTargets;            // a release keeps its region in g_targets, and "output" open
 extern std::vector<cv::Rect> g_targets;  // the regions released so far, with several targets
 

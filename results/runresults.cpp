@@ -9,8 +9,11 @@
 
 namespace {
 
-// Runs nest on one thread (a click during a run); runs on other threads (the console
-// program's inputs) write files of their own.
+// The window's runs nest: a click during a run starts another inside the first one's
+// slot, on the same thread, and it writes the same result files anew. So the run under
+// way is finished (its rows written, its recording closed) before the new one opens them,
+// and writes nothing more. Only nested runs share a thread: the console program's inputs,
+// each on a thread of its own, write files of their own.
 thread_local RunResults *newestRun = nullptr;
 
 // A rate as sources report it when they know none: 0, or a stream's time base.
