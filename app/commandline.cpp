@@ -3,11 +3,10 @@
 #include "parentconsole.h"
 #include "resourcedirectory.h"
 #include "runoptions.h"
+#include "videoinput.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-
-#include <opencv2/videoio.hpp>
 
 #include <cstdio>
 #include <utility>
@@ -52,13 +51,13 @@ void letQtOptionsThrough(QCommandLineParser &parser)
 // The size of the frames of a video file, or 0 × 0 where it cannot be told before a run.
 cv::Size frameSizeOf(const VideoSource &source)
 {
-    if (source.kind == VideoSource::Stream || source.kind == VideoSource::Camera)
+    if (source.isLive())
         return cv::Size();
-    const std::string path
-        = source.kind == VideoSource::Bundled ? resourcePath("bike.avi") : source.openablePath();
-    cv::VideoCapture video(path, cv::CAP_FFMPEG);
-    return cv::Size(static_cast<int>(video.get(cv::CAP_PROP_FRAME_WIDTH)),
-                    static_cast<int>(video.get(cv::CAP_PROP_FRAME_HEIGHT)));
+    // Opened as a run opens it: the automatic run's clip where none is chosen.
+    VideoInput video;
+    if (!video.open(source, resourcePath("bike.avi"), [] { return true; }))
+        return cv::Size();
+    return cv::Size(video.description().width, video.description().height);
 }
 
 } // namespace
