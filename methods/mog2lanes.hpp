@@ -36,7 +36,9 @@ struct Mog2StepLanes
 // The common block, nineteen in twenty on a still camera: every pixel fits its
 // strongest mode. Then no mode moves and none is added; of the others only the weights
 // change, decayed and perhaps pruned. The same arithmetic as updateBlock's, without the
-// paths no pixel takes and their masks. Says whether the block was such a one.
+// paths no pixel takes and their masks: OpenCV 4.6's bgfg_gaussmix2.cpp lines 606-708
+// where its first mode fits (lines 612-663; no sort, no new mode). Says whether the
+// block was such a one.
 template <int Most>
 CV_ALWAYS_INLINE bool updateBlockFittingFirstMode(float *block, std::size_t modeStride, const cv::v_float32 data[3],
                                                   const cv::v_uint32 &used, const Mog2StepLanes &k,
@@ -86,7 +88,10 @@ CV_ALWAYS_INLINE bool updateBlockFittingFirstMode(float *block, std::size_t mode
 
 // One block of pixels whose most used modes are `Most`: with that known when it is
 // compiled, every loop over the modes unrolls and the modes stay in registers. Inlined,
-// so that the frame's values and the results stay there too.
+// so that the frame's values and the results stay there too. Its parts follow OpenCV
+// 4.6's MOG2Invoker::operator() (modules/video/src/bgfg_gaussmix2.cpp), as updatePixel
+// does one pixel: finding the fitting mode, lines 606-683; pruning and placing the
+// weights, 685-693; renormalising, 698-708; adding a mode, 710-746.
 template <int Most>
 CV_ALWAYS_INLINE void updateBlock(float *block, std::size_t modeStride, const cv::v_float32 data[3],
                                   const cv::v_uint32 &used, const Mog2StepLanes &k, cv::v_float32 &nmodesOut,
@@ -137,6 +142,8 @@ CV_ALWAYS_INLINE void updateBlock(float *block, std::size_t modeStride, const cv
     for (int m = 0; m < Most; ++m)
         weigh(m);
 
+    // Finding the fitting mode (lines 606-683): each lane decays its modes in turn, and
+    // the first that fits moves towards the pixel.
     v_float32 nmodes = v_cvt_f32(v_reinterpret_as_s32(used));
     v_float32 background = k.zero, fits = k.zero, totalWeight = k.zero;
 #pragma GCC unroll 8
@@ -171,9 +178,10 @@ CV_ALWAYS_INLINE void updateBlock(float *block, std::size_t modeStride, const cv
             }
         }
 
-        // The new weight goes in the mode's place, pruned to nothing when it is too
-        // light, and a fitted mode then goes up past the lighter ones above it,
-        // compared by its weight before any pruning, as OpenCV compares it.
+        // Pruning and placing (lines 685-693, and the sort of 665-679): the new weight
+        // goes in the mode's place, pruned to nothing when it is too light, and a fitted
+        // mode then goes up past the lighter ones above it, compared by its weight before
+        // any pruning, as OpenCV compares it.
         const v_float32 pruned = active & (weight < k.minusPrune);
         nmodes = v_select(pruned, nmodes - k.one, nmodes);
         const v_float32 kept = v_select(pruned, k.zero, weight);
@@ -189,13 +197,15 @@ CV_ALWAYS_INLINE void updateBlock(float *block, std::size_t modeStride, const cv
         }
     }
 
-    // Weights that sum to one; none, where the pixel fitted no mode.
+    // Renormalising (lines 698-708): weights that sum to one; none, where the pixel
+    // fitted no mode.
     const v_float32 invWeight = v_select(v_abs(totalWeight) > k.epsilon, k.one / totalWeight, k.zero);
 #pragma GCC unroll 8
     for (int m = 0; m < Most; ++m)
         w[m] = v_select(vx_setall_f32(float(m)) < nmodes, w[m] * invWeight, w[m]);
 
-    // A new mode where none fitted: in place of the weakest when all are used.
+    // Adding a mode (lines 710-746): a new one where none fitted, in place of the weakest
+    // when all are used, risen past the modes lighter than it.
     const v_float32 adding = ~fits;
     if (k.learns && v_check_any(adding)) {
         const v_float32 allUsed = nmodes == k.full;

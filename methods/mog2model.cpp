@@ -45,6 +45,9 @@ RowUpdate rowUpdate(Mog2Model::Lanes lanes)
 }
 
 // One pixel, as OpenCV's loop does it: for the pixels of a row's shorter last block.
+// It mirrors OpenCV 4.6's MOG2Invoker::operator(), modules/video/src/bgfg_gaussmix2.cpp
+// lines 593-752, statement for statement; a change there is made here, in updateBlock
+// and in updateBlockFittingFirstMode (mog2lanes.hpp) alike.
 void updatePixel(const Mog2Row &row, const Mog2Step &step, int x)
 {
     auto at = [&](int mode, int field) -> float & {
@@ -62,6 +65,8 @@ void updatePixel(const Mog2Row &row, const Mog2Step &step, int x)
     bool background = false, fitsPDF = false;
     int nmodes = row.modes[x];
     float totalWeight = 0.f;
+    // Lines 605-694: each mode decays; the first that fits the pixel moves towards it
+    // and rises past lighter modes; a mode too light is pruned.
     for (int mode = 0; mode < nmodes; mode++) {
         float weightNow = step.alpha1 * w(mode) + step.prune;
         int swapCount = 0;
@@ -100,12 +105,14 @@ void updatePixel(const Mog2Row &row, const Mog2Step &step, int x)
         totalWeight += weightNow;
     }
 
+    // Lines 698-708: the weights renormalised.
     float invWeight = 0.f;
     if (std::abs(totalWeight) > FLT_EPSILON)
         invWeight = 1.f / totalWeight;
     for (int mode = 0; mode < nmodes; mode++)
         w(mode) *= invWeight;
 
+    // Lines 710-746: a new mode where none fitted, risen to its place.
     if (!fitsPDF && step.alphaT > 0.f) {
         const int mode = nmodes == step.nmixtures ? step.nmixtures - 1 : nmodes++;
         if (nmodes == 1) {
@@ -124,6 +131,7 @@ void updatePixel(const Mog2Row &row, const Mog2Step &step, int x)
             swapModes(i, i - 1);
         }
     }
+    // Lines 749-752, without shadows.
     row.modes[x] = static_cast<unsigned char>(nmodes);
     row.mask[x] = background ? 0 : 255;
 }
