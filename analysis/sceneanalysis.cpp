@@ -62,6 +62,42 @@ void SceneAnalysis::addRegion(const SceneRegion &region)
     ++changes;
 }
 
+void SceneAnalysis::addZone(const std::vector<cv::Point> &corners)
+{
+    zonePolygons.push_back(corners);
+    ++changes;
+}
+
+void SceneAnalysis::addSpeedLines(const SpeedLines &lines)
+{
+    speedPairs.push_back(lines);
+    ++changes;
+}
+
+void SceneAnalysis::setLoiterSeconds(double seconds)
+{
+    loiterLimit = seconds;
+    ++changes;
+}
+
+void SceneAnalysis::setHeatMap(bool on)
+{
+    heatMap = on;
+    ++changes;
+}
+
+void SceneAnalysis::removeZones()
+{
+    zonePolygons.clear();
+    ++changes;
+}
+
+void SceneAnalysis::removeSpeedLines()
+{
+    speedPairs.clear();
+    ++changes;
+}
+
 void SceneAnalysis::removeLines()
 {
     countingLines.clear();
@@ -83,6 +119,11 @@ void SceneAnalysis::findEvents(const EventRules &rules)
 QString SceneAnalysis::lineName(int index)
 {
     return tr("Line %1").arg(index + 1);
+}
+
+QString SceneAnalysis::zoneName(int index)
+{
+    return tr("Zone %1").arg(index + 1);
 }
 
 QString SceneAnalysis::lineProblem(const CountingLine &line, const cv::Size &size)
@@ -126,6 +167,17 @@ QString SceneAnalysis::problemOn(const cv::Size &size) const
         if (!problem.isEmpty())
             return problem;
     }
+    for (const std::vector<cv::Point> &zone : zonePolygons) {
+        const QString problem = regionProblem(SceneRegion{SceneRegion::Watch, zone}, size);
+        if (!problem.isEmpty())
+            return problem;
+    }
+    for (const SpeedLines &pair : speedPairs)
+        for (const CountingLine &line : {pair.first, pair.second}) {
+            const QString problem = lineProblem(line, size);
+            if (!problem.isEmpty())
+                return problem;
+        }
     return QString();
 }
 
@@ -156,6 +208,43 @@ bool SceneAnalysis::parseRegion(const QString &text, SceneRegion::Kind kind, Sce
     return true;
 }
 
+bool SceneAnalysis::parseSpeedLines(const QString &text, SpeedLines *lines, QString *problem)
+{
+    const QStringList parts = text.split(':');
+    if (parts.size() != 3) {
+        *problem = tr("speed lines are X1,Y1,X2,Y2:X3,Y3,X4,Y4:METRES, not \"%1\"").arg(text);
+        return false;
+    }
+    SpeedLines parsed;
+    if (!parseLine(parts[0], &parsed.first, problem) || !parseLine(parts[1], &parsed.second, problem))
+        return false;
+    bool ok = false;
+    parsed.metres = parts[2].trimmed().toDouble(&ok);
+    if (!ok || !(parsed.metres > 0) || parsed.metres > 1e6) {
+        *problem = tr("the distance between speed lines is metres above 0, not \"%1\"").arg(parts[2].trimmed());
+        return false;
+    }
+    *lines = parsed;
+    return true;
+}
+
+bool SceneAnalysis::parseSeconds(const QString &text, double *seconds, QString *problem)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !(value >= 0) || value > 31 * 86400.0) {
+        *problem = tr("wants seconds (0, 1.5, …), not \"%1\"").arg(text);
+        return false;
+    }
+    *seconds = value;
+    return true;
+}
+
+QString SceneAnalysis::speedLinesText(const SpeedLines &lines)
+{
+    return lineText(lines.first) + ":" + lineText(lines.second) + ":" + QString::number(lines.metres);
+}
+
 QString SceneAnalysis::lineText(const CountingLine &line)
 {
     return pointText(line.from) + "," + pointText(line.to);
@@ -176,7 +265,22 @@ QVariantMap SceneAnalysis::toSetting() const
         lines << lineText(line);
     for (const SceneRegion &region : sceneRegions)
         (region.kind == SceneRegion::Ignore ? ignored : watched) << regionText(region);
-    return {{"lines", lines}, {"ignore", ignored}, {"watch", watched}};
+    QVariantMap setting{{"lines", lines}, {"ignore", ignored}, {"watch", watched}};
+    // Only what is asked, so that the settings of a source without them read as before.
+    QStringList zones, speeds;
+    for (const std::vector<cv::Point> &zone : zonePolygons)
+        zones << regionText(SceneRegion{SceneRegion::Watch, zone});
+    for (const SpeedLines &pair : speedPairs)
+        speeds << speedLinesText(pair);
+    if (!zones.isEmpty())
+        setting.insert("zones", zones);
+    if (!speeds.isEmpty())
+        setting.insert("speeds", speeds);
+    if (loiterLimit > 0)
+        setting.insert("loiter", loiterLimit);
+    if (heatMap)
+        setting.insert("heatmap", true);
+    return setting;
 }
 
 SceneAnalysis SceneAnalysis::fromSetting(const QVariantMap &setting)
@@ -195,6 +299,20 @@ SceneAnalysis SceneAnalysis::fromSetting(const QVariantMap &setting)
             if (parseRegion(text, kind, &region, &problem))
                 analysis.addRegion(region);
         }
+    for (const QString &text : setting.value("zones").toStringList()) {
+        SceneRegion zone;
+        if (parseRegion(text, SceneRegion::Watch, &zone, &problem))
+            analysis.addZone(zone.corners);
+    }
+    for (const QString &text : setting.value("speeds").toStringList()) {
+        SpeedLines pair;
+        if (parseSpeedLines(text, &pair, &problem))
+            analysis.addSpeedLines(pair);
+    }
+    double loiter = 0;
+    if (parseSeconds(setting.value("loiter", 0).toString(), &loiter, &problem))
+        analysis.setLoiterSeconds(loiter);
+    analysis.setHeatMap(setting.value("heatmap", false).toBool());
     return analysis;
 }
 

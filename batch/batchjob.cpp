@@ -1,5 +1,6 @@
 #include "batchjob.h"
 
+#include "analyses.h"
 #include "automaticrecognition.h"
 #include "eventclips.h"
 #include "interruption.h"
@@ -46,10 +47,9 @@ public:
         clock.start();
     }
 
-    SinkAnswer frameDone(RecognisedFrame &frame) override
+    SinkAnswer frameDone(RecognisedFrame &) override
     {
         ++frames;
-        counts = frame.counts;
         if (sinceReported.isValid() && sinceReported.elapsed() < 100)
             return answer();
         sinceReported.start();
@@ -61,6 +61,7 @@ public:
     bool wantsPictures() const override { return false; }
     void problem(const QString &message) override { problems << message; }
     void eventEnded(const SceneEvent &event) override { events.push_back(event); }
+    void analysed(const QJsonObject &parts) override { analysis = parts; }
     void scored(const MotScore &runScore) override
     {
         score = runScore;
@@ -75,7 +76,7 @@ public:
     double seconds() const { return std::max(1e-3, clock.nsecsElapsed() / 1e9); }
 
     int frames = 0;
-    std::vector<LineCount> counts;
+    QJsonObject analysis;
     std::vector<SceneEvent> events;
     QStringList problems;
     MotScore score;
@@ -95,6 +96,15 @@ private:
     QElapsedTimer clock;
     QElapsedTimer sinceReported;
 };
+
+// The files of one input's results, but its masks and clips.
+QStringList resultSuffixes()
+{
+    QStringList suffixes = {".boxes.csv", ".events.csv", ".summary.json", ".annotated.avi"};
+    for (const AnalysisKind &kind : analysisKinds())
+        suffixes += kind.suffixes;
+    return suffixes;
+}
 
 // A name for a stream's results, from its URL: host, port and path, in safe letters.
 QString nameOfStream(const QString &url)
@@ -151,9 +161,7 @@ bool BatchJob::mayBegin(QString *problem) const
     if (options.force)
         return true;
     QStringList there;
-    for (const QString &suffix : {QString(".boxes.csv"), QString(".crossings.csv"), QString(".events.csv"),
-                                  QString(".summary.json"), QString(".annotated.avi"), QString(".masks"),
-                                  EventClips::clipName(QString(), 1)})
+    for (const QString &suffix : resultSuffixes() + QStringList{".masks", EventClips::clipName(QString(), 1)})
         if (const QFileInfo result(outputPath(suffix)); result.exists() || result.isSymLink())
             there << QDir::toNativeSeparators(outputPath(suffix)) + (result.isSymLink() ? tr(", a link") : QString());
     if (!there.isEmpty()) {
@@ -166,8 +174,7 @@ bool BatchJob::mayBegin(QString *problem) const
 
 void BatchJob::removeEarlierResults() const
 {
-    for (const QString &suffix : {QString(".boxes.csv"), QString(".crossings.csv"), QString(".events.csv"),
-                                  QString(".summary.json"), QString(".annotated.avi")})
+    for (const QString &suffix : resultSuffixes())
         QFile::remove(outputPath(suffix));
     // A link is taken away, not followed: what it points to is not ours to remove.
     if (QFileInfo(outputPath(".masks")).isSymLink())
@@ -239,8 +246,7 @@ BatchJob::Outcome BatchJob::run(ProgressBoard &board, MemoryBudget &budget, std:
 
     ResultFiles files;
     files.boxes = outputPath(".boxes.csv");
-    if (!options.run.analysis.lines().empty())
-        files.crossings = outputPath(".crossings.csv");
+    files.analysis = outputPath(QString());
     if (options.record)
         files.video = outputPath(".annotated.avi");
     if (options.masks)
@@ -286,7 +292,7 @@ BatchJob::Outcome BatchJob::run(ProgressBoard &board, MemoryBudget &budget, std:
         framesTracked = sink.frames;
         framesRead = std::max(0, capture.framesRead() - capture.firstFrameOfRange() + 1);
     }
-    if (!writeSummary(outcome, framesRead, clock.nsecsElapsed() / 1e9, sink.counts,
+    if (!writeSummary(outcome, framesRead, clock.nsecsElapsed() / 1e9, sink.analysis,
                       sink.isScored ? &sink.score : nullptr, &sink.events))
         outcome = Failed;
     const double fps = framesRead / std::max(1e-3, clock.nsecsElapsed() / 1e9);
@@ -345,7 +351,7 @@ QString BatchJob::cutShort(const VideoInput &capture) const
     return QString();
 }
 
-bool BatchJob::writeSummary(Outcome outcome, int frames, double seconds, const std::vector<LineCount> &counts,
+bool BatchJob::writeSummary(Outcome outcome, int frames, double seconds, const QJsonObject &analysis,
                             const MotScore *score, const std::vector<SceneEvent> *events)
 {
     const MethodChoice &methods = options.run.methods;
@@ -357,17 +363,7 @@ bool BatchJob::writeSummary(Outcome outcome, int frames, double seconds, const s
         used.insert("detector", methods.detector);
         used.insert("minArea", methods.band.lower);
         used.insert("maxArea", methods.band.upper);
-        used.insert("identities", methods.identities || !options.run.analysis.lines().empty()
-                                      || options.run.analysis.findsEvents());
-    }
-    QJsonArray lines;
-    for (size_t i = 0; i < options.run.analysis.lines().size(); ++i) {
-        const CountingLine &line = options.run.analysis.lines()[i];
-        const LineCount count = i < counts.size() ? counts[i] : LineCount();
-        lines.append(QJsonObject{{"name", SceneAnalysis::lineName(static_cast<int>(i))},
-                                 {"line", SceneAnalysis::lineText(line)},
-                                 {"forward", count.forward},
-                                 {"backward", count.backward}});
+        used.insert("identities", methods.identities || options.run.analysis.needsIdentities());
     }
     QJsonObject summary{{"source", source.fullName()},
                         {"status", outcome == Complete ? "complete" : outcome == Interrupted ? "interrupted" : "failed"},
@@ -375,7 +371,11 @@ bool BatchJob::writeSummary(Outcome outcome, int frames, double seconds, const s
                         {"seconds", seconds},
                         {"framesPerSecond", seconds > 0 ? frames / seconds : 0},
                         {"methods", used},
-                        {"lines", lines}};
+                        {"lines", QJsonArray()}};
+    // A run that never began has no analyses' parts, but what was asked is summed up all the same.
+    const QJsonObject parts = analysis.isEmpty() && !options.manual ? Analyses().summary(options.run.analysis) : analysis;
+    for (auto part = parts.begin(); part != parts.end(); ++part)
+        summary.insert(part.key(), part.value());
     if (options.run.analysis.findsEvents()) {
         QJsonArray found;
         for (const SceneEvent &event : events ? *events : std::vector<SceneEvent>()) {

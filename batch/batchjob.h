@@ -3,10 +3,10 @@
 
 #include "batchoptions.h"
 #include "eventfinder.h"
-#include "linecounter.h"
 #include "motscore.h"
 #include "videosource.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -53,7 +53,7 @@ private:
     // Why a file that ended read fewer frames than it should have; empty if it did not.
     QString cutShort(const VideoInput &capture) const;
     // False, with the reason added to the failure, when the summary cannot be written.
-    bool writeSummary(Outcome outcome, int frames, double seconds, const std::vector<LineCount> &counts,
+    bool writeSummary(Outcome outcome, int frames, double seconds, const QJsonObject &analysis,
                       const MotScore *score, const std::vector<SceneEvent> *events = nullptr);
 
     QString input;

@@ -1,5 +1,6 @@
 #include "summarytable.h"
 
+#include "analyses.h"
 #include "wholefile.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -49,25 +52,33 @@ bool writeSummaryTable(const QString &directory, bool replace, QString *problem)
         *problem = tr("there are no summaries (NAME.summary.json) in %1.").arg(QDir::toNativeSeparators(directory));
         return false;
     }
-    QStringList rows = {"source,status,frames,seconds,frames_per_second,recognition,method,lines,mota,idf1,hota,"
-                        "id_switches,false_positives,misses,error,events"};
+    std::vector<QJsonObject> read;
     for (const QString &name : summaries) {
         QFile file(folder.filePath(name));
-        const QJsonObject summary = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
-                                                                   : QJsonObject();
+        read.push_back(file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject());
+    }
+    // The columns of the analyses, but the lines, follow the others in the table's order,
+    // each where some input has it.
+    QStringList header = {"source,status,frames,seconds,frames_per_second,recognition,method,lines,mota,idf1,hota,"
+                          "id_switches,false_positives,misses,error,events"};
+    const AnalysisKind *lineKind = nullptr;
+    std::vector<const AnalysisKind *> kinds;
+    for (const AnalysisKind &kind : analysisKinds()) {
+        if (kind.key == "lines")
+            lineKind = &kind;
+        else if (std::any_of(read.begin(), read.end(), [&](const QJsonObject &s) { return s.contains(kind.key); })) {
+            kinds.push_back(&kind);
+            header << kind.key;
+        }
+    }
+    QStringList rows = {header.join(',')};
+    for (qsizetype i = 0; i < summaries.size(); ++i) {
+        const QJsonObject &summary = read[static_cast<size_t>(i)];
         if (summary.isEmpty()) {
-            rows << field(folder.filePath(name)) + ",unreadable,,,,,,,,,,,,,,";
+            rows << field(folder.filePath(summaries[i])) + ",unreadable" + QString(14 + static_cast<int>(kinds.size()), ',');
             continue;
         }
         const QJsonObject methods = summary.value("methods").toObject();
-        QStringList lines;
-        for (const QJsonValue &line : summary.value("lines").toArray()) {
-            const QJsonObject count = line.toObject();
-            lines << QString("%1 +%2 -%3")
-                         .arg(count.value("name").toString())
-                         .arg(count.value("forward").toInt())
-                         .arg(count.value("backward").toInt());
-        }
         const QJsonObject score = summary.value("score").toObject();
         auto scored = [&](const char *key) { return score.isEmpty() ? QString() : QString::number(score.value(key).toDouble()); };
         rows << QStringList{field(summary.value("source").toString()),
@@ -77,7 +88,7 @@ bool writeSummaryTable(const QString &directory, bool replace, QString *problem)
                             QString::number(summary.value("framesPerSecond").toDouble(), 'f', 2),
                             field(methods.value("recognition").toString()),
                             field(methods.value(methods.contains("tracker") ? "tracker" : "detector").toString()),
-                            field(lines.join("; ")),
+                            field(lineKind->column(summary.value("lines"))),
                             scored("mota"),
                             scored("idf1"),
                             scored("hota"),
@@ -88,6 +99,8 @@ bool writeSummaryTable(const QString &directory, bool replace, QString *problem)
                             summary.contains("events") ? QString::number(summary.value("events").toArray().size())
                                                        : QString()}
                     .join(',');
+        for (const AnalysisKind *kind : kinds)
+            rows.last() += ',' + (summary.contains(kind->key) ? field(kind->column(summary.value(kind->key))) : QString());
     }
     QString why;
     if (!writeWholeFile(folder.filePath("summary.csv"), (rows.join('\n') + '\n').toUtf8(), &why)) {

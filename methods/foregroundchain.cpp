@@ -1,5 +1,7 @@
 #include "foregroundchain.h"
 
+#include "mog2model.h"
+
 #include <opencv2/imgproc.hpp>
 
 ForegroundChain::ForegroundChain(cv::Ptr<cv::BackgroundSubtractor> model, const SizeBand &band)
@@ -11,6 +13,12 @@ ForegroundChain::ForegroundChain(cv::Ptr<cv::BackgroundSubtractor> model, const 
 void ForegroundChain::learn(const cv::Mat &frame, LearntFrame &learnt)
 {
     learnForeground(frame, *model, learnt.mask);
+}
+
+void ForegroundChain::holdStill(const cv::Mat &mask)
+{
+    if (auto *ours = dynamic_cast<Mog2Model *>(model.get()))
+        ours->holdNextFrame(mask);
 }
 
 std::vector<Detection> ForegroundChain::detect(LearntFrame &learnt, const cv::Mat &lookAt)

@@ -16,6 +16,7 @@ public:
 
     void learn(const cv::Mat &frame, LearntFrame &learnt) override;
     std::vector<Detection> detect(LearntFrame &learnt, const cv::Mat &lookAt) override;
+    void holdStill(const cv::Mat &mask) override;
 
 private:
     cv::Ptr<cv::BackgroundSubtractor> model;

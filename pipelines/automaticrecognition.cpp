@@ -1,7 +1,9 @@
 #include "automaticrecognition.h"
 
+#include "analyses.h"
 #include "annotations.h"
 #include "foregroundlearner.h"
+#include "standingobjects.h"
 #include "videoinput.h"
 
 #include <QCoreApplication>
@@ -9,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/background_segm.hpp>
 
+#include <deque>
 #include <memory>
 
 bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, const SceneAnalysis &analysis,
@@ -28,7 +31,24 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
         for (const SceneEvent &event : ended)
             sink.eventEnded(event);
     };
+    Analyses analyses;
+    std::vector<AnalysisRow> rows;  // the analyses' of a frame
+    const SceneAnalysis none;
+    const SceneAnalysis *asked = &analysis;
+    cv::Mat frame;
+    int number = 0;  // the source's number of `frame`
+    double time = 0; // when it is shown
+    std::vector<IdentifiedObject> objects;
+    auto analysed = [&](const std::vector<IdentifiedObject> &seen) {
+        return AnalysedFrame{number, time, &frame, &seen};
+    };
     auto finish = [&](bool sourceEnded) {
+        const std::vector<IdentifiedObject> noObjects;
+        rows.clear();
+        analyses.finish(analysed(noObjects), rows);
+        results.analysed(rows);
+        results.analysedPictures(analyses.pictures());
+        sink.analysed(analyses.summary(*asked));
         if (events) {
             // A run stopped or cut short leaves its event open, with its end so far.
             const std::vector<SceneEvent> last = events->finish(!sourceEnded);
@@ -41,21 +61,15 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
         return sourceEnded;
     };
 
-    cv::Mat frame;
     LearntFrame learnt;
-    int number = 0;  // the source's number of `frame`
     // A method or a band chosen during the run applies from the next run.
     std::unique_ptr<Detector> detector = createObjectDetector(methods.detector, methods.band);
     std::unique_ptr<IdentityTracker> identities;
-    LineCounter counter;
     cv::Mat lookAt;  // where the regions let objects be detected
     int regionsVersion = -1;
     std::vector<cv::Rect> found;
     std::vector<int> classes;  // of what was found
-    std::vector<IdentifiedObject> objects;
-    // Lines and regions that do not fit the video are said once, and left out.
-    const SceneAnalysis none;
-    const SceneAnalysis *asked = &analysis;
+    // Lines and regions that do not fit the video are said once, and left out (`asked`).
     const bool pictures = sink.wantsPictures() || !files.video.isEmpty();
     // Where the input reads ahead, the caller waits for no live frame: the next frame is
     // read and learnt while this one is worked on.
@@ -63,15 +77,27 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
     cv::Mat nextFrame;
     LearntFrame nextLearnt;
     int nextNumber = 0;
-    double time = 0, nextTime = 0;  // when `frame` and `nextFrame` are shown
+    double nextTime = 0;  // when `nextFrame` is shown
     bool nextIsLearnt = false;
     bool lastFrame = false;  // the source has no frame after this one
     bool endedByItself = false;
+    // Where analyses time people who stop, the model does not learn where the objects
+    // stand: frame k is held where they stood in frame k − 2, the last one whose objects
+    // are known when k is learnt ahead, and so with or without reading ahead.
+    StandingObjects standing;
+    std::deque<std::pair<int, cv::Mat>> held;  // frame number and where its objects stood
+    auto holdBeforeLearning = [&](int frameNumber) {
+        while (!held.empty() && held.front().first < frameNumber - 2)
+            held.pop_front();
+        if (!held.empty() && held.front().first == frameNumber - 2 && !held.front().second.empty())
+            detector->holdStill(held.front().second);
+    };
     ForegroundLearner learner;  // declared last, so that it is done before the above go
     auto readNext = [&] {
         if (capture.read(nextFrame, keepWaiting)) {
             nextNumber = capture.framesRead();
             nextTime = capture.frameTime();
+            holdBeforeLearning(nextNumber);
             learner.learn(*detector, nextFrame, nextLearnt);
             nextIsLearnt = true;
         } else {
@@ -97,6 +123,7 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
                     return finish(!gaveUpWaiting && capture.error().isEmpty());
                 number = capture.framesRead();
                 time = capture.frameTime();
+                holdBeforeLearning(number);
                 detector->learn(frame, learnt);
             }
             if (sink.interrupted())
@@ -111,6 +138,7 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
                     asked = &none;
                 }
                 lookAt = asked->detectionMask(frame.size());
+                results.keepAnalysisTables(Analyses::tablesFor(*asked));
                 regionsVersion = analysis.version();
             }
             found.clear();
@@ -122,13 +150,16 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
             if (sink.interrupted())
                 return finish(false);
             results.maskLearnt(number, learnt.mask);
-            // Lines count the objects they follow: a line drawn during the run turns identities on.
-            if (!identities && (methods.identities || !asked->lines().empty() || events))
+            // The analyses look at the objects they follow: a line drawn during the run turns identities on.
+            if (!identities && (methods.identities || asked->needsIdentities()))
                 identities = std::make_unique<IdentityTracker>(methods.tracks, capture.description().fps);
             if (identities) {
                 objects = identities->update(found, detector->missesWhatStillMoves() ? learnt.mask : cv::Mat(), classes);
-                for (const Crossing &crossing : counter.update(asked->lines(), objects))
-                    results.crossed(number, crossing.line + 1, crossing.track, crossing.direction);
+                rows.clear();
+                analyses.observe(*asked, analysed(objects), rows);
+                results.analysed(rows);
+                if (asked->holdsStandingObjects())
+                    held.emplace_back(number, standing.hold(objects, time, frame.size()));
             }
         }
 
@@ -150,14 +181,16 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
                 cv::cvtColor(learnt.mask, recognised.shown, cv::COLOR_GRAY2BGR);
             else
                 recognised.shown = frame.clone();
-            if (!asked->isEmpty())
-                drawAnalysis(recognised.shown, *asked, counter.counts());
-            if (identities)
+            drawRegions(recognised.shown, *asked);
+            analyses.drawBeneath(recognised.shown, *asked);
+            if (identities) {
                 drawIdentifiedObjects(recognised.shown, objects);
-            else
+                analyses.drawOver(recognised.shown, objects);
+            } else {
                 drawBoxes(recognised.shown, recognised.boxes);
+            }
         }
-        recognised.counts = counter.counts();
+        recognised.counts = analyses.lineCounts();
         recognised.time = time;
         if (!again)
             results.frameShown(recognised.number, recognised.shown, recognised.boxes, recognised.ids,
@@ -184,9 +217,13 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
                 lastFrame = false;
                 // From there, the scene is learnt anew and the objects numbered on.
                 detector = createObjectDetector(methods.detector, methods.band);
+                held.clear();
+                standing.forget();
                 if (identities)
                     identities = std::make_unique<IdentityTracker>(methods.tracks, capture.description().fps);
-                counter.forgetObjects();
+                rows.clear();
+                analyses.forgetObjects(analysed({}), rows);
+                results.analysed(rows);
                 if (events) {
                     const std::vector<SceneEvent> ended = events->restart();
                     results.eventsLeft(*events, ended);

@@ -5,6 +5,7 @@
 #include "linecounter.h"
 #include "motscore.h"
 
+#include <QJsonObject>
 #include <QString>
 
 #include <opencv2/core.hpp>
@@ -59,6 +60,8 @@ public:
     virtual void problem(const QString &message) = 0;
     // Where events are found: one has ended, or the run ended during it (marked open).
     virtual void eventEnded(const SceneEvent &event) { (void)event; }
+    // The run has ended: what its analyses found, by key, as the summary keeps it.
+    virtual void analysed(const QJsonObject &summary) { (void)summary; }
     // The run has ended, and its rows have been scored against the ground truth.
     virtual void scored(const MotScore &score) { (void)score; }
 

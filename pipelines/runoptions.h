@@ -41,6 +41,10 @@ private:
     QCommandLineOption line;
     QCommandLineOption ignore;
     QCommandLineOption watch;
+    QCommandLineOption zone;
+    QCommandLineOption loiter;
+    QCommandLineOption heatmap;
+    QCommandLineOption speed;
     QCommandLineOption from;
     QCommandLineOption to;
     QCommandLineOption score;

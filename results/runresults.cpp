@@ -1,5 +1,9 @@
 #include "runresults.h"
 
+#include "linecounter.h"
+#include "wholefile.h"
+
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -42,6 +46,22 @@ bool writeAll(QFile &file, const QByteArray &bytes, QString *why)
     return true;
 }
 
+// A colour picture as a PNG file, whole or not at all, through Qt's PNG writer, which
+// every build has.
+bool writePicture(const QString &path, const cv::Mat &picture, QString *why)
+{
+    const QImage image(picture.data, picture.cols, picture.rows, static_cast<qsizetype>(picture.step),
+                       QImage::Format_BGR888);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (picture.type() != CV_8UC3 || !image.save(&buffer, "PNG")) {
+        *why = QCoreApplication::translate("RunResults", "the picture cannot be made a PNG");
+        return false;
+    }
+    return writeWholeFile(path, bytes, why);
+}
+
 } // namespace
 
 RunResults::RunResults(const ResultFiles &files, double fps, const std::function<void(const QString &)> &report)
@@ -60,12 +80,6 @@ RunResults::RunResults(const ResultFiles &files, double fps, const std::function
             report(problem);
     }
 
-    if (!files.crossings.isEmpty()) {
-        crossings.setFileName(files.crossings);
-        if (!crossings.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-            report(QCoreApplication::translate("RunResults", "Cannot write the crossings to %1: %2.")
-                       .arg(files.crossings, crossings.errorString()));
-    }
     if (!files.events.isEmpty()) {
         events.setFileName(files.events);
         QString why;
@@ -93,15 +107,70 @@ RunResults::RunResults(const ResultFiles &files, double fps, const std::function
                    .arg(files.boxes, boxes.errorString()));
 }
 
-void RunResults::crossed(int frame, int line, int track, int direction)
+QString RunResults::analysisPath(const QString &suffix) const
 {
-    if (finished || !crossings.isOpen())
-        return;
-    const QByteArray row = QString("%1,%2,%3,%4\n").arg(frame).arg(line).arg(track).arg(direction).toLatin1();
+    // The window names the crossings' file on its own.
+    if (suffix == LineCounter::crossingRows.suffix && !files.crossings.isEmpty())
+        return files.crossings;
+    return files.analysis.isEmpty() ? QString() : files.analysis + suffix;
+}
+
+QFile *RunResults::analysisFile(const AnalysisTable *table)
+{
+    const auto known = analysisFiles.find(table);
+    if (known != analysisFiles.end())
+        return known->second->isOpen() ? known->second.get() : nullptr;
+    auto file = std::make_unique<QFile>(analysisPath(table->suffix));
+    QFile *opened = file.get();
+    analysisFiles[table] = std::move(file);
+    if (opened->fileName().isEmpty())
+        return nullptr;
     QString why;
-    if (!writeAll(crossings, row, &why)) {
-        report(QCoreApplication::translate("RunResults", "Cannot write the crossings to %1: %2.").arg(files.crossings, why));
-        crossings.close();
+    if (!opened->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)
+        || (!table->header.isEmpty() && !writeAll(*opened, (table->header + '\n').toUtf8(), &why))) {
+        report(QCoreApplication::translate("RunResults", "Cannot write to %1: %2.")
+                   .arg(QDir::toNativeSeparators(opened->fileName()), why.isEmpty() ? opened->errorString() : why));
+        opened->close();
+        return nullptr;
+    }
+    return opened;
+}
+
+void RunResults::keepAnalysisTables(const std::vector<const AnalysisTable *> &tables)
+{
+    if (finished)
+        return;
+    for (const AnalysisTable *table : tables)
+        analysisFile(table);
+}
+
+void RunResults::analysed(const std::vector<AnalysisRow> &rows)
+{
+    if (finished)
+        return;
+    for (const AnalysisRow &row : rows) {
+        QFile *file = analysisFile(row.table);
+        QString why;
+        if (file && !writeAll(*file, (row.text + '\n').toUtf8(), &why)) {
+            report(QCoreApplication::translate("RunResults", "Cannot write to %1: %2.")
+                       .arg(QDir::toNativeSeparators(file->fileName()), why));
+            file->close();
+        }
+    }
+}
+
+void RunResults::analysedPictures(const std::vector<AnalysisPicture> &pictures)
+{
+    if (finished)
+        return;
+    for (const AnalysisPicture &picture : pictures) {
+        const QString path = analysisPath(picture.suffix);
+        if (path.isEmpty())
+            continue;
+        QString why;
+        if (!writePicture(path, picture.picture, &why))
+            report(QCoreApplication::translate("RunResults", "Cannot write to %1: %2.")
+                       .arg(QDir::toNativeSeparators(path), why));
     }
 }
 
@@ -231,7 +300,8 @@ void RunResults::finish()
         return;
     finished = true;
     boxes.close();
-    crossings.close();
+    for (auto &[table, file] : analysisFiles)
+        file->close();
     events.close();
     if (clips)
         clips->finish(EventFinder(), {});

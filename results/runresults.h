@@ -1,6 +1,7 @@
 #ifndef RUNRESULTS_H
 #define RUNRESULTS_H
 
+#include "analysis.h"
 #include "eventclips.h"
 #include "eventfinder.h"
 #include "motscore.h"
@@ -12,6 +13,7 @@
 #include <opencv2/core.hpp>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -21,7 +23,8 @@ struct ResultFiles
     QString boxes;  // the boxes, as rows of a MOT Challenge CSV file
     QString video;  // the frames shown, with their boxes
     QString groundTruth = QString();  // a MOT Challenge file the boxes are scored against
-    QString crossings = QString();    // the crossings of the counting lines, a row each
+    QString crossings = QString();    // the crossings of the counting lines, a row each (else STEM.crossings.csv)
+    QString analysis = QString();     // "STEM": the analyses' rows and pictures, STEM.zones.csv, …
     QString masks = QString();        // a folder for the foreground masks, a PNG a frame
     QString events = QString();       // the events, a row each
     QString eventClips = QString();   // "STEM": a clip of each event, STEM.event001.avi, …
@@ -59,9 +62,12 @@ public:
     // Scores the run on these frames only (`last` 0: to the end), those it was asked to
     // see: the ground truth of the others is not the run's to find.
     void scoreFramesBetween(int first, int last);
-    // The object numbered `track` crossed line `line` (from 1) in `frame`, to the line's
-    // right (+1) or left (−1): a row "frame,line,track,direction".
-    void crossed(int frame, int line, int track, int direction);
+    // The analyses' files, each with its header, even if no row comes.
+    void keepAnalysisTables(const std::vector<const AnalysisTable *> &tables);
+    // Rows of the analyses, each to its file (opened now if it was not).
+    void analysed(const std::vector<AnalysisRow> &rows);
+    // The analyses' pictures, as the run ends, before finish().
+    void analysedPictures(const std::vector<AnalysisPicture> &pictures);
     // The event finder has seen frame `frame`, shown at `time` as `picture` (the frame,
     // or as shown where the run is recorded), and ended the events `ended`: a row for each.
     void eventsSeen(int frame, double time, const cv::Mat &picture, const EventFinder &finder,
@@ -76,6 +82,8 @@ public:
 
 private:
     void writeEvents(const std::vector<SceneEvent> &ended);
+    QFile *analysisFile(const AnalysisTable *table);
+    QString analysisPath(const QString &suffix) const;
     void writeRows(int frame, const std::vector<cv::Rect> &boxes, const std::vector<int> &ids,
                    const std::vector<int> &classes);
 
@@ -83,7 +91,7 @@ private:
     double fps;
     std::function<void(const QString &)> report;
     QFile boxes;
-    QFile crossings;
+    std::map<const AnalysisTable *, std::unique_ptr<QFile>> analysisFiles;  // a closed one has failed
     QFile events;
     std::unique_ptr<EventClips> clips;
     VideoRecorder recorder;

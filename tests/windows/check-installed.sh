@@ -127,6 +127,7 @@ check "the program's MOG2 masks are OpenCV's in every lane width" '[ "$mog2_stat
 run_test tst_endtoend ${KESTROVIX_WINE_TESTS:-}
 run_test tst_evaluation
 run_test tst_events
+run_test tst_analyses
 run_test tst_backgroundaudio soundStartsOnTheFirstClickAndTheProgramEndsWhenClosed
 
 echo "-- Silent uninstall"

@@ -1,0 +1,50 @@
+#ifndef ANALYSES_H
+#define ANALYSES_H
+
+#include "analysis.h"
+#include "linecounter.h"
+
+#include <QJsonObject>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+// An analysis that a run can make: one line of the table in analyses.cpp.
+struct AnalysisKind
+{
+    QString key;           // its part of summary.json, and its column in summary.csv
+    QStringList suffixes;  // the files it keeps beside the others
+    bool (*asked)(const SceneAnalysis &scene);
+    std::unique_ptr<Analysis> (*make)();
+    // Its summary part in a few words, for the table of summaries.
+    QString (*column)(const QJsonValue &part);
+};
+
+// The table of analyses, in the order they are made, drawn and summed up.
+const std::vector<AnalysisKind> &analysisKinds();
+
+// The analyses of one run: each made once its scene asks for it (the window may add
+// lines or zones during the run), then fed every frame.
+class Analyses
+{
+public:
+    // The files of the analyses that `scene` asks for now.
+    static std::vector<const AnalysisTable *> tablesFor(const SceneAnalysis &scene);
+
+    void observe(const SceneAnalysis &scene, const AnalysedFrame &frame, std::vector<AnalysisRow> &rows);
+    void forgetObjects(const AnalysedFrame &frame, std::vector<AnalysisRow> &rows);
+    void finish(const AnalysedFrame &last, std::vector<AnalysisRow> &rows);
+    void drawBeneath(cv::Mat &image, const SceneAnalysis &scene) const;
+    void drawOver(cv::Mat &image, const std::vector<IdentifiedObject> &objects) const;
+    // The parts of the summary, by key, of the analyses made or asked for.
+    QJsonObject summary(const SceneAnalysis &scene) const;
+    std::vector<AnalysisPicture> pictures() const;
+    // The counts at the lines so far, for the window's status bar.
+    std::vector<LineCount> lineCounts() const;
+
+private:
+    std::vector<std::unique_ptr<Analysis>> made;  // one for each kind, or none
+};
+
+#endif // ANALYSES_H
