@@ -92,7 +92,10 @@ int readCommandLine(int argc, char *argv[], CommandLine *commandLine)
     const QCommandLineOption events(
         "save-events", tr("Find the events, and save them in FILE as they end (the rows of kestrovix-batch's\n"
                           "NAME.events.csv)."), "FILE");
-    parser.addOptions({mask, targets, boxes, record, crossings, events});
+    const QCommandLineOption analysis(
+        "save-analysis", tr("Save what the zones, speed lines and heat map find as STEM.zones.csv, STEM.dwell.csv,\n"
+                            "STEM.speeds.csv and STEM.heatmap.png (the files of kestrovix-batch)."), "STEM");
+    parser.addOptions({mask, targets, boxes, record, crossings, events, analysis});
     parser.addPositionalArgument(
         "VIDEO", QCoreApplication::translate("CommandLine", "A video file, or a stream's URL (rtsp://, http://, …)."),
         "[VIDEO]");
@@ -149,6 +152,7 @@ int readCommandLine(int argc, char *argv[], CommandLine *commandLine)
     commandLine->results
         = ResultFiles{parser.value(boxes), parser.value(record), options.groundTruth, parser.value(crossings)};
     commandLine->results.events = parser.value(events);
+    commandLine->results.analysis = parser.value(analysis);
     commandLine->analysis = options.analysis;
     if (parser.isSet(events) && !commandLine->analysis.findsEvents())
         commandLine->analysis.findEvents(EventRules());

@@ -91,6 +91,8 @@ Kestrovix::Kestrovix(QWidget *parent)
     connect(analysisChooser, &AnalysisChooser::drawingAsked, pictureEditor, &PictureEditor::draw);
     connect(pictureEditor, &PictureEditor::lineDrawn, analysisChooser, &AnalysisChooser::addLine);
     connect(pictureEditor, &PictureEditor::regionDrawn, analysisChooser, &AnalysisChooser::addRegion);
+    connect(pictureEditor, &PictureEditor::zoneDrawn, analysisChooser, &AnalysisChooser::addZone);
+    connect(pictureEditor, &PictureEditor::speedLinesDrawn, analysisChooser, &AnalysisChooser::addSpeedLines);
     connect(pictureEditor, &PictureEditor::problem, analysisChooser, &AnalysisChooser::report);
     connect(pictureEditor, &PictureEditor::hint, ui.statusBar, [this](const QString &text) { ui.statusBar->showMessage(text, 8000); });
     connect(analysisChooser, &AnalysisChooser::lineAdded, methodChooser, &MethodChooser::followIdentities);

@@ -32,6 +32,8 @@ protected:
             shape << editor.toPicture(point);
         shape << editor.toPicture(editor.pointer);
         painter.drawPolyline(shape);
+        for (const CountingLine &line : editor.lines)
+            painter.drawLine(editor.toPicture(line.from), editor.toPicture(line.to));
     }
 
 private:
@@ -56,17 +58,21 @@ void PictureEditor::draw(AnalysisChooser::Shape chosen)
     shape = chosen;
     drawing = true;
     points.clear();
+    lines.clear();
     picture->setMouseTracking(true);
     picture->setCursor(Qt::CrossCursor);
-    emit hint(shape == AnalysisChooser::Line
-                  ? tr("Drag across the picture from one end of the counting line to the other.")
-                  : tr("Click each corner of the region on the picture; double-click to close it."));
+    emit hint(shape == AnalysisChooser::Line ? tr("Drag across the picture from one end of the counting line to the other.")
+              : shape == AnalysisChooser::SpeedLinePair
+                  ? tr("Drag the first speed line across the picture, then the second, a known distance on.")
+                  : tr("Click each corner of the %1 on the picture; double-click to close it.")
+                        .arg(shape == AnalysisChooser::Zone ? tr("zone") : tr("region")));
 }
 
 void PictureEditor::finish()
 {
     drawing = false;
     points.clear();
+    lines.clear();
     picture->setMouseTracking(false);
     picture->unsetCursor();
     sketch->hide();
@@ -124,16 +130,32 @@ bool PictureEditor::eventFilter(QObject *watched, QEvent *event)
     const auto *mouse = static_cast<QMouseEvent *>(event);
     pointer = toVideo(mouse->position());
     const bool left = mouse->button() == Qt::LeftButton;
-    if (shape == AnalysisChooser::Line) {
+    if (shape == AnalysisChooser::Line || shape == AnalysisChooser::SpeedLinePair) {
         if (event->type() == QEvent::MouseButtonPress && left) {
             points = {pointer};
         } else if (event->type() == QEvent::MouseButtonRelease && left && !points.empty()) {
             const CountingLine line{points.front(), pointer};
             const cv::Size size = frameSize();
+            if (shape == AnalysisChooser::SpeedLinePair && lines.empty()) {
+                lines.push_back(line);
+                points.clear();
+                emit hint(tr("Now drag the second speed line."));
+                return true;
+            }
+            const std::vector<CountingLine> drawn = lines;
             finish();
-            emit lineDrawn(line, size);
+            if (shape == AnalysisChooser::Line)
+                emit lineDrawn(line, size);
+            else
+                emit speedLinesDrawn(drawn.front(), line, size);
             return true;
         }
+    } else if (event->type() == QEvent::MouseButtonDblClick && left && shape == AnalysisChooser::Zone) {
+        const std::vector<cv::Point> corners = points;
+        const cv::Size size = frameSize();
+        finish();
+        emit zoneDrawn(corners, size);
+        return true;
     } else if (event->type() == QEvent::MouseButtonDblClick && left) {
         // The first click of the two has put its corner down already.
         SceneRegion region;
@@ -147,7 +169,7 @@ bool PictureEditor::eventFilter(QObject *watched, QEvent *event)
         points.push_back(pointer);
     }
     sketch->setGeometry(picture->rect());
-    sketch->setVisible(!points.empty());
+    sketch->setVisible(!points.empty() || !lines.empty());
     sketch->raise();
     sketch->update();
     return true;

@@ -13,9 +13,10 @@
 class QLabel;
 class QWidget;
 
-// Draws a counting line or a region on the picture area with the mouse, whether a run
-// plays, is paused or has ended: a line by a drag from one end to the other, a region by
-// a click on each corner and a double click to close it. What is drawn is told in the
+// Draws a counting line, a region or a zone on the picture area with the mouse, whether
+// a run plays, is paused or has ended: a line by a drag from one end to the other (speed
+// lines by two drags), a region or a zone by a click on each corner and a double click
+// to close it. What is drawn is told in the
 // video's pixels, whatever the size of the window.
 class PictureEditor : public QObject
 {
@@ -32,6 +33,8 @@ signals:
     void hint(const QString &text);
     void lineDrawn(const CountingLine &line, const cv::Size &frameSize);
     void regionDrawn(const SceneRegion &region, const cv::Size &frameSize);
+    void zoneDrawn(const std::vector<cv::Point> &corners, const cv::Size &frameSize);
+    void speedLinesDrawn(const CountingLine &first, const CountingLine &second, const cv::Size &frameSize);
     void problem(const QString &message);
 
 protected:
@@ -52,6 +55,7 @@ private:
     bool drawing = false;
     AnalysisChooser::Shape shape = AnalysisChooser::Line;
     std::vector<cv::Point> points;  // in the video's pixels
+    std::vector<CountingLine> lines;  // of a pair of speed lines, the first one drawn
     cv::Point pointer;
 };
 

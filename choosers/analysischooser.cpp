@@ -1,6 +1,7 @@
 #include "analysischooser.h"
 
 #include <QAction>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +18,7 @@ const char *const settingsKey = "analysis";
 
 AnalysisChooser::AnalysisChooser(QMenuBar *menuBar, QStatusBar *statusBar, QWidget *window)
     : QObject(window)
+    , window(window)
 {
     QMenu *menu = menuBar->addMenu(tr("&Analysis"));
     QAction *line = menu->addAction(tr("Add Counting &Line"));
@@ -35,6 +37,38 @@ AnalysisChooser::AnalysisChooser(QMenuBar *menuBar, QStatusBar *statusBar, QWidg
         current.removeRegions();
         changed();
     });
+    menu->addSeparator();
+    QAction *zone = menu->addAction(tr("Add &Zone…"));
+    zone->setShortcut(QKeySequence(tr("Ctrl+Shift+Z")));
+    connect(zone, &QAction::triggered, this, [this] { emit drawingAsked(Zone); });
+    connect(menu->addAction(tr("&Loitering Time…")), &QAction::triggered, this, [this] {
+        askNumber(tr("Loitering Time"), tr("Mark the objects in a zone for longer than (seconds, 0: none):"),
+                  current.loiterSeconds(), 0, [this](double seconds) {
+                      current.setLoiterSeconds(seconds);
+                      changed();
+                  });
+    });
+    connect(menu->addAction(tr("Remove Zon&es")), &QAction::triggered, this, [this] {
+        current.removeZones();
+        changed();
+    });
+    connect(menu->addAction(tr("Add &Speed Lines…")), &QAction::triggered, this,
+            [this] { emit drawingAsked(SpeedLinePair); });
+    connect(menu->addAction(tr("Remove Spee&d Lines")), &QAction::triggered, this, [this] {
+        current.removeSpeedLines();
+        changed();
+    });
+    heatMap = menu->addAction(tr("&Heat Map"));
+    heatMap->setCheckable(true);
+    heatMap->setShortcut(QKeySequence(tr("Ctrl+H")));
+    connect(heatMap, &QAction::toggled, this, [this](bool on) {
+        if (on == current.keepsHeatMap())
+            return;
+        current.setHeatMap(on);
+        changed();
+        if (on)
+            emit lineAdded();  // a heat map follows the objects, as a line does
+    });
 
     label = new QLabel(statusBar);
     label->setObjectName("analysisStatus");
@@ -50,14 +84,19 @@ void AnalysisChooser::useSource(const VideoSource &source)
     current = SceneAnalysis::fromSetting(QSettings().value(settingsKey).toMap().value(sourceKey).toMap());
     const int lines = static_cast<int>(current.lines().size());
     const int regions = static_cast<int>(current.regions().size());
-    label->setText(current.isEmpty() ? QString()
-                                     : tr("kept for this source: %1 line(s), %2 region(s)").arg(lines).arg(regions));
+    const int zones = static_cast<int>(current.zones().size());
+    heatMap->setChecked(current.keepsHeatMap());
+    QString kept = tr("kept for this source: %1 line(s), %2 region(s)").arg(lines).arg(regions);
+    if (zones > 0)
+        kept += tr(", %1 zone(s)").arg(zones);
+    label->setText(current.isEmpty() ? QString() : kept);
 }
 
 void AnalysisChooser::setFromCommandLine(const SceneAnalysis &analysis)
 {
     current = analysis;
     fromCommandLine = true;
+    heatMap->setChecked(current.keepsHeatMap());
     showCounts({});
 }
 
@@ -90,6 +129,48 @@ void AnalysisChooser::addRegion(const SceneRegion &region, const cv::Size &frame
     }
     current.addRegion(region);
     changed();
+}
+
+void AnalysisChooser::addZone(const std::vector<cv::Point> &corners, const cv::Size &frameSize)
+{
+    const QString problem = SceneAnalysis::regionProblem(SceneRegion{SceneRegion::Watch, corners}, frameSize);
+    if (!problem.isEmpty()) {
+        report(tr("No zone added: %1.").arg(problem));
+        return;
+    }
+    current.addZone(corners);
+    changed();
+    emit lineAdded();
+}
+
+void AnalysisChooser::addSpeedLines(const CountingLine &first, const CountingLine &second, const cv::Size &frameSize)
+{
+    for (const CountingLine &line : {first, second})
+        if (const QString problem = SceneAnalysis::lineProblem(line, frameSize); !problem.isEmpty()) {
+            report(tr("No speed lines added: %1.").arg(problem));
+            return;
+        }
+    askNumber(tr("Speed Lines"), tr("The distance between the two lines on the ground (metres):"), 10, 0.01,
+              [this, first, second](double metres) {
+                  current.addSpeedLines(SpeedLines{first, second, metres});
+                  changed();
+                  emit lineAdded();
+              });
+}
+
+void AnalysisChooser::askNumber(const QString &title, const QString &text, double value, double minimum,
+                                const std::function<void(double)> &use)
+{
+    auto *dialog = new QInputDialog(window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(title);
+    dialog->setLabelText(text);
+    dialog->setInputMode(QInputDialog::DoubleInput);
+    dialog->setDoubleDecimals(2);
+    dialog->setDoubleRange(minimum, 1e6);
+    dialog->setDoubleValue(value);
+    connect(dialog, &QInputDialog::doubleValueSelected, this, use);
+    dialog->open();
 }
 
 void AnalysisChooser::changed()

@@ -44,6 +44,18 @@ ResultChooser::ResultChooser(QMenuBar *menuBar, QStatusBar *statusBar, QWidget *
                    tr("Crossings, frame,line,track,direction (*.csv)"));
         });
     });
+    saveAnalysis = menu->addAction(tr("Save &Analysis…"));
+    saveAnalysis->setCheckable(true);
+    connect(saveAnalysis, &QAction::triggered, this, [this, outsideHighGui] {
+        outsideHighGui([this] {
+            // The name chosen is the stem of the analyses' files: NAME.zones.csv, …
+            QString stem = chosen.analysis.isEmpty() ? QString() : chosen.analysis + ".csv";
+            choose(saveAnalysis, &stem, tr("Save Analysis"), "analysis.csv",
+                   tr("Zones, dwell times, speeds and heat map, NAME.zones.csv, … (*.csv)"));
+            chosen.analysis = stem.isEmpty() ? QString() : QFileInfo(stem).dir().filePath(QFileInfo(stem).completeBaseName());
+            showFiles();
+        });
+    });
     menu->addSeparator();
     scoreAgainst = menu->addAction(tr("&Score Against Ground Truth…"));
     scoreAgainst->setCheckable(true);
@@ -91,6 +103,7 @@ void ResultChooser::showFiles()
     recordVideo->setChecked(!chosen.video.isEmpty());
     scoreAgainst->setChecked(!chosen.groundTruth.isEmpty());
     saveCrossings->setChecked(!chosen.crossings.isEmpty());
+    saveAnalysis->setChecked(!chosen.analysis.isEmpty());
     QStringList going;
     if (!chosen.boxes.isEmpty())
         going << tr("boxes to %1").arg(QFileInfo(chosen.boxes).fileName());
@@ -98,10 +111,13 @@ void ResultChooser::showFiles()
         going << tr("recording to %1").arg(QFileInfo(chosen.video).fileName());
     if (!chosen.crossings.isEmpty())
         going << tr("crossings to %1").arg(QFileInfo(chosen.crossings).fileName());
+    if (!chosen.analysis.isEmpty())
+        going << tr("analysis to %1.*").arg(QFileInfo(chosen.analysis).fileName());
     if (!chosen.groundTruth.isEmpty())
         going << tr("scored against %1").arg(QFileInfo(chosen.groundTruth).fileName());
     label->setText(going.join(", "));
-    label->setToolTip(QStringList{chosen.boxes, chosen.video, chosen.crossings, chosen.groundTruth}.join('\n').trimmed());
+    label->setToolTip(
+        QStringList{chosen.boxes, chosen.video, chosen.crossings, chosen.analysis, chosen.groundTruth}.join('\n').trimmed());
 }
 
 void ResultChooser::showScore(const MotScore &score)

@@ -46,6 +46,7 @@ private:
     QAction *recordVideo;
     QAction *scoreAgainst;
     QAction *saveCrossings;
+    QAction *saveAnalysis;
     bool groundTruthFromCommandLine = false;
     QLabel *label;
     ResultFiles chosen;

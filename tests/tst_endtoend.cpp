@@ -751,8 +751,11 @@ void EndToEndTest::eventsOfTheWindowAreTheConsoleProgramsRows()
     QList<int> truth, directions;
     const QString video = makeCrossings(&truth, &directions);
     const QString events = scratch.filePath("window events.csv"), out = scratch.filePath("console events");
-    const QStringList band = {"--min-area", "500", "--max-area", "6000"};
-    QVERIFY(startProgram(band + QStringList{"--save-events", events, video}));
+    const QString analysis = scratch.filePath("window");
+    // With the analyses too: zones hold what stands still in the model, in both the same way.
+    const QStringList options = {"--min-area", "500", "--max-area", "6000", "--zone", "200,50,440,50,440,380,200,380",
+                                 "--speed", "250,0,250,400:400,0,400,400:10", "--heatmap"};
+    QVERIFY(startProgram(options + QStringList{"--save-events", events, "--save-analysis", analysis, video}));
     const QRect button = program::widgetRect("pushButton_2", false, false, true);
     QVERIFY(desktop::click(desktop::windowGeometry(mainWindow).topLeft() + button.center()));
     QTest::qWait(1000);
@@ -760,10 +763,16 @@ void EndToEndTest::eventsOfTheWindowAreTheConsoleProgramsRows()
     closeAndExpectCleanExit();
 
     QVERIFY(QDir().mkpath(out));
-    QCOMPARE(program::runBatch(band + QStringList{"--quiet", "--events", "--out", out, video}), 0);
+    QCOMPARE(program::runBatch(options + QStringList{"--quiet", "--events", "--out", out, video}), 0);
     const QStringList rows = media::fileLines(events);
     QVERIFY2(rows.size() > 1, qPrintable(rows.join(" | ")));
     QCOMPARE(rows, media::fileLines(out + "/crossings.events.csv"));
+    for (const char *suffix : {".zones.csv", ".dwell.csv", ".speeds.csv"}) {
+        const QStringList analysed = media::fileLines(analysis + suffix);
+        QVERIFY2(analysed.size() > 1, suffix);
+        QCOMPARE(analysed, media::fileLines(out + "/crossings" + suffix));
+    }
+    QCOMPARE(QImage(analysis + ".heatmap.png"), QImage(out + "/crossings.heatmap.png"));
 }
 
 void EndToEndTest::linesDrawnWithTheMouseLieAtTheVideoPixelsUnderIt()
