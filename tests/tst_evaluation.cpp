@@ -291,6 +291,10 @@ void EvaluationTest::detectorsFindThePeopleInRealFootage_data()
                             << QVariantMap{{"recall", 0.73}, {"precision", 0.93}};
     QTest::newRow("motion, masks") << QStringList{"--detector", "motion", "--masks"} << "-1"
                                    << QVariantMap{{"recall", 0.6}, {"precision", 0.6}};
+    // The time people spend in two zones, against the time the ground truth's tracks spend.
+    QTest::newRow("motion, zones") << QStringList{"--detector", "motion", "--zone", "0,180,768,180,768,576,0,576",
+                                                  "--zone", "250,100,550,100,550,330,250,330"}
+                                   << "-1" << QVariantMap{{"recall", 0.6}, {"precision", 0.6}};
 }
 
 void EvaluationTest::detectorsFindThePeopleInRealFootage()
@@ -329,6 +333,30 @@ void EvaluationTest::detectorsFindThePeopleInRealFootage()
         QVERIFY2(figures[it.key()] >= it.value().toDouble(),
                  qPrintable(QString("%1 %2 < %3").arg(it.key()).arg(figures[it.key()]).arg(it.value().toDouble())));
 
+    if (options.contains("--zone")) {
+        // Seconds in each zone, of the people where they stand (the bottom centres of their
+        // boxes): within a tenth of the ground truth's, at 7 frames a second.
+        std::vector<std::vector<cv::Point>> zones;
+        for (int i = options.indexOf("--zone"); i >= 0; i = options.indexOf("--zone", i + 1)) {
+            const QStringList numbers = options[i + 1].split(',');
+            zones.emplace_back();
+            for (int n = 0; n + 1 < numbers.size(); n += 2)
+                zones.back().emplace_back(numbers[n].toInt(), numbers[n + 1].toInt());
+        }
+        std::vector<double> truth(zones.size()), found(zones.size());
+        for (const QString &line : media::fileLines(data + "/gt.txt")) {
+            const QStringList field = line.split(',');
+            const cv::Point2f standing(field[2].toFloat() + field[4].toFloat() / 2, field[3].toFloat() + field[5].toFloat());
+            for (size_t z = 0; z < zones.size(); ++z)
+                truth[z] += (cv::pointPolygonTest(zones[z], standing, false) >= 0) / 7.0;
+        }
+        for (const QString &line : media::fileLines(out + "/frames0001-0300.dwell.csv").mid(1))
+            found[line.section(',', 0, 0).toInt() - 1] += line.section(',', 7, 7).toDouble();
+        for (size_t z = 0; z < zones.size(); ++z) {
+            qInfo("zone %d: %.1f s found, %.1f s in the ground truth", int(z) + 1, found[z], truth[z]);
+            QVERIFY(std::abs(found[z] - truth[z]) < 0.1 * truth[z]);
+        }
+    }
     if (!options.contains("--masks"))
         return;
     // A mask a frame, 0 or 255, whose moving pixels are mostly on the people the ground
