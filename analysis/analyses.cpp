@@ -4,6 +4,7 @@
 #include "speedmeter.h"
 #include "zonecounter.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 
 namespace {
@@ -60,15 +61,121 @@ QString speedColumn(const QJsonValue &part)
     return speeds.join("; ");
 }
 
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("RunOptions", text);
+}
+
+bool addLine(SceneAnalysis &scene, const QString &text, QString *problem)
+{
+    CountingLine line;
+    if (!SceneAnalysis::parseLine(text, &line, problem))
+        return false;
+    scene.addLine(line);
+    return true;
+}
+
+QStringList lineTexts(const SceneAnalysis &scene)
+{
+    QStringList texts;
+    for (const CountingLine &line : scene.lines())
+        texts << SceneAnalysis::lineText(line);
+    return texts;
+}
+
+bool addZone(SceneAnalysis &scene, const QString &text, QString *problem)
+{
+    SceneRegion zone;
+    if (!SceneAnalysis::parseRegion(text, SceneRegion::Watch, &zone, problem))
+        return false;
+    scene.addZone(zone.corners);
+    return true;
+}
+
+QStringList zoneTexts(const SceneAnalysis &scene)
+{
+    QStringList texts;
+    for (const std::vector<cv::Point> &zone : scene.zones())
+        texts << SceneAnalysis::regionText(SceneRegion{SceneRegion::Watch, zone});
+    return texts;
+}
+
+bool addLoiter(SceneAnalysis &scene, const QString &text, QString *problem)
+{
+    double seconds = 0;
+    if (!SceneAnalysis::parseSeconds(text, &seconds, problem))
+        return false;
+    if (scene.zones().empty()) {
+        *problem = tr("marks the objects that stay in a zone; give a --zone too");
+        return false;
+    }
+    scene.setLoiterSeconds(seconds);
+    return true;
+}
+
+QStringList loiterTexts(const SceneAnalysis &scene)
+{
+    return scene.loiterSeconds() > 0 ? QStringList{QString::number(scene.loiterSeconds())} : QStringList();
+}
+
+bool addHeatMap(SceneAnalysis &scene, const QString &, QString *)
+{
+    scene.setHeatMap(true);
+    return true;
+}
+
+QStringList heatMapTexts(const SceneAnalysis &scene)
+{
+    return scene.keepsHeatMap() ? QStringList{"on"} : QStringList();
+}
+
+bool addSpeedLines(SceneAnalysis &scene, const QString &text, QString *problem)
+{
+    SpeedLines lines;
+    if (!SceneAnalysis::parseSpeedLines(text, &lines, problem))
+        return false;
+    scene.addSpeedLines(lines);
+    return true;
+}
+
+QStringList speedTexts(const SceneAnalysis &scene)
+{
+    QStringList texts;
+    for (const SpeedLines &lines : scene.speedLines())
+        texts << SceneAnalysis::speedLinesText(lines);
+    return texts;
+}
+
 } // namespace
 
 const std::vector<AnalysisKind> &analysisKinds()
 {
     static const std::vector<AnalysisKind> kinds = {
-        {"lines", {".crossings.csv"}, [](const SceneAnalysis &s) { return !s.lines().empty(); }, make<LineCounter>, lineColumn},
-        {"zones", {".zones.csv", ".dwell.csv"}, [](const SceneAnalysis &s) { return !s.zones().empty(); }, make<ZoneCounter>, zoneColumn},
-        {"heatmap", {".heatmap.png"}, [](const SceneAnalysis &s) { return s.keepsHeatMap(); }, make<HeatMap>, heatColumn},
-        {"speeds", {".speeds.csv"}, [](const SceneAnalysis &s) { return !s.speedLines().empty(); }, make<SpeedMeter>, speedColumn},
+        {"lines",
+         {{"line", "X1,Y1,X2,Y2",
+           QT_TRANSLATE_NOOP("RunOptions", "Count the objects that cross the line from X1,Y1 to X2,Y2, in video pixels "
+                                           "(repeatable)."),
+           "lines", addLine, lineTexts}},
+         {".crossings.csv"}, [](const SceneAnalysis &s) { return !s.lines().empty(); }, make<LineCounter>, lineColumn},
+        {"zones",
+         {{"zone", "X1,Y1,X2,Y2,X3,Y3[,…]",
+           QT_TRANSLATE_NOOP("RunOptions", "Count and time the objects standing in this polygon: its occupancy and "
+                                           "dwell times (repeatable; turns identities on)."),
+           "zones", addZone, zoneTexts},
+          {"loiter", "S", QT_TRANSLATE_NOOP("RunOptions", "Mark the objects that stay in a zone longer than S seconds."),
+           "loiter", addLoiter, loiterTexts}},
+         {".zones.csv", ".dwell.csv"}, [](const SceneAnalysis &s) { return !s.zones().empty(); }, make<ZoneCounter>, zoneColumn},
+        {"heatmap",
+         {{"heatmap", nullptr,
+           QT_TRANSLATE_NOOP("RunOptions", "Keep a heat map of where the objects have been (turns identities on)."),
+           "heatmap", addHeatMap, heatMapTexts}},
+         {".heatmap.png"}, [](const SceneAnalysis &s) { return s.keepsHeatMap(); }, make<HeatMap>, heatColumn},
+        {"speeds",
+         {{"speed", "X1,Y1,X2,Y2:X3,Y3,X4,Y4:METRES",
+           QT_TRANSLATE_NOOP("RunOptions", "Measure the speed of the objects that cross both lines, METRES apart on "
+                                           "the ground (repeatable; turns identities on)."),
+           "speeds", addSpeedLines, speedTexts}},
+         {".speeds.csv"}, [](const SceneAnalysis &s) { return !s.speedLines().empty(); }, make<SpeedMeter>, speedColumn},
     };
     return kinds;
 }

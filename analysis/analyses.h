@@ -10,10 +10,25 @@
 #include <memory>
 #include <vector>
 
+// A command-line option that asks a scene for an analysis, as the settings kept for each
+// source keep it too.
+struct AnalysisOption
+{
+    const char *name;         // "zone": --zone
+    const char *valueName;    // "X1,Y1,X2,Y2,X3,Y3[,…]", or null for a switch
+    const char *description;  // in the "RunOptions" context of the translations
+    const char *settingKey;   // "zones"
+    // Adds what `text` says (a switch's is ignored) to `scene`, or says why it cannot.
+    bool (*add)(SceneAnalysis &scene, const QString &text, QString *problem);
+    // What `scene` holds of it, as texts that `add` reads back.
+    QStringList (*texts)(const SceneAnalysis &scene);
+};
+
 // An analysis that a run can make: one line of the table in analyses.cpp.
 struct AnalysisKind
 {
     QString key;           // its part of summary.json, and its column in summary.csv
+    std::vector<AnalysisOption> options;
     QStringList suffixes;  // the files it keeps beside the others
     bool (*asked)(const SceneAnalysis &scene);
     std::unique_ptr<Analysis> (*make)();

@@ -1,5 +1,7 @@
 #include "sceneanalysis.h"
 
+#include "analyses.h"
+
 #include <QCoreApplication>
 
 #include <opencv2/imgproc.hpp>
@@ -260,26 +262,15 @@ QString SceneAnalysis::regionText(const SceneRegion &region)
 
 QVariantMap SceneAnalysis::toSetting() const
 {
-    QStringList lines, ignored, watched;
-    for (const CountingLine &line : countingLines)
-        lines << lineText(line);
+    QStringList ignored, watched;
     for (const SceneRegion &region : sceneRegions)
         (region.kind == SceneRegion::Ignore ? ignored : watched) << regionText(region);
-    QVariantMap setting{{"lines", lines}, {"ignore", ignored}, {"watch", watched}};
-    // Only what is asked, so that the settings of a source without them read as before.
-    QStringList zones, speeds;
-    for (const std::vector<cv::Point> &zone : zonePolygons)
-        zones << regionText(SceneRegion{SceneRegion::Watch, zone});
-    for (const SpeedLines &pair : speedPairs)
-        speeds << speedLinesText(pair);
-    if (!zones.isEmpty())
-        setting.insert("zones", zones);
-    if (!speeds.isEmpty())
-        setting.insert("speeds", speeds);
-    if (loiterLimit > 0)
-        setting.insert("loiter", loiterLimit);
-    if (heatMap)
-        setting.insert("heatmap", true);
+    QVariantMap setting{{"ignore", ignored}, {"watch", watched}};
+    // The analyses' as their options write them.
+    for (const AnalysisKind &kind : analysisKinds())
+        for (const AnalysisOption &option : kind.options)
+            if (const QStringList texts = option.texts(*this); !texts.isEmpty())
+                setting.insert(option.settingKey, texts);
     return setting;
 }
 
@@ -288,31 +279,16 @@ SceneAnalysis SceneAnalysis::fromSetting(const QVariantMap &setting)
     // What cannot be read (an edited file) is left out.
     SceneAnalysis analysis;
     QString problem;
-    for (const QString &text : setting.value("lines").toStringList()) {
-        CountingLine line;
-        if (parseLine(text, &line, &problem))
-            analysis.addLine(line);
-    }
     for (const auto &[key, kind] : {std::pair("ignore", SceneRegion::Ignore), std::pair("watch", SceneRegion::Watch)})
         for (const QString &text : setting.value(key).toStringList()) {
             SceneRegion region;
             if (parseRegion(text, kind, &region, &problem))
                 analysis.addRegion(region);
         }
-    for (const QString &text : setting.value("zones").toStringList()) {
-        SceneRegion zone;
-        if (parseRegion(text, SceneRegion::Watch, &zone, &problem))
-            analysis.addZone(zone.corners);
-    }
-    for (const QString &text : setting.value("speeds").toStringList()) {
-        SpeedLines pair;
-        if (parseSpeedLines(text, &pair, &problem))
-            analysis.addSpeedLines(pair);
-    }
-    double loiter = 0;
-    if (parseSeconds(setting.value("loiter", 0).toString(), &loiter, &problem))
-        analysis.setLoiterSeconds(loiter);
-    analysis.setHeatMap(setting.value("heatmap", false).toBool());
+    for (const AnalysisKind &kind : analysisKinds())
+        for (const AnalysisOption &option : kind.options)
+            for (const QString &text : setting.value(option.settingKey).toStringList())
+                option.add(analysis, text, &problem);
     return analysis;
 }
 

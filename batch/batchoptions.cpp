@@ -27,8 +27,9 @@ int readBatchOptions(const QStringList &arguments, BatchOptions *options)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         tr("Finds the moving objects in videos without a window, at full speed, and keeps for each\n"
-           "NAME.boxes.csv (MOT Challenge rows), NAME.crossings.csv (with --line), NAME.events.csv\n"
-           "(with --events) and NAME.summary.json."));
+           "NAME.boxes.csv (MOT Challenge rows), NAME.crossings.csv (with --line), NAME.zones.csv and\n"
+           "NAME.dwell.csv (with --zone), NAME.speeds.csv (with --speed), NAME.heatmap.png (with\n"
+           "--heatmap), NAME.events.csv (with --events) and NAME.summary.json."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();

@@ -16,7 +16,7 @@ shift $(( $# < 3 ? $# : 3 ))
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-read -r w h < <(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0:s=' ' "$video")
+IFS=, read -r w h < <(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 "$video")
 at() { echo $(( $1 * w / 100 )),$(( $2 * h / 100 )); }
 analyses="--line $(at 0 60),$(at 100 60)"
 analyses+=" --zone $(at 10 40),$(at 50 40),$(at 50 95),$(at 10 95) --zone $(at 50 30),$(at 90 30),$(at 90 90),$(at 50 90)"

@@ -22,18 +22,8 @@ RunOptionReader::RunOptionReader(QCommandLineParser &parser)
     , minArea("min-area", tr("Box moving objects larger than this many pixels."), "PX")
     , maxArea("max-area", tr("Box moving objects smaller than this many pixels."), "PX")
     , identities("identities", tr("Number the moving objects and follow them, each keeping its number."))
-    , line("line", tr("Count the objects that cross the line from X1,Y1 to X2,Y2, in video pixels (repeatable)."),
-           "X1,Y1,X2,Y2")
     , ignore("ignore", tr("Detect nothing inside this polygon, in video pixels (repeatable)."), "X1,Y1,X2,Y2,X3,Y3[,…]")
     , watch("watch", tr("Detect only inside this polygon, and the others given (repeatable)."), "X1,Y1,X2,Y2,X3,Y3[,…]")
-    , zone("zone", tr("Count and time the objects standing in this polygon: its occupancy and dwell times "
-                      "(repeatable; turns identities on)."),
-           "X1,Y1,X2,Y2,X3,Y3[,…]")
-    , loiter("loiter", tr("Mark the objects that stay in a zone longer than S seconds."), "S")
-    , heatmap("heatmap", tr("Keep a heat map of where the objects have been (turns identities on)."))
-    , speed("speed", tr("Measure the speed of the objects that cross both lines, METRES apart on the ground "
-                        "(repeatable; turns identities on)."),
-            "X1,Y1,X2,Y2:X3,Y3,X4,Y4:METRES")
     , from("from", tr("Begin every run at frame N (the first is 1)."), "N")
     , to("to", tr("End every run after frame N."), "N")
     , score("score", tr("Score the boxes of every run against FILE, a MOT Challenge ground truth."), "FILE")
@@ -44,9 +34,15 @@ RunOptionReader::RunOptionReader(QCommandLineParser &parser)
     , eventAfter("event-after", tr("Keep S seconds after each event in its clip (default 2)."), "S")
     , eventClass("event-class", tr("Only objects of this class make events: %1.").arg(classNames().join(", ")), "CLASS")
 {
-    parser.addOptions({detector, tracker, minArea, maxArea, identities, line, ignore, watch, zone, loiter, heatmap, speed,
-                       from, to, score, events,
-                       eventGap, eventMin, eventBefore, eventAfter, eventClass});
+    parser.addOptions({detector, tracker, minArea, maxArea, identities});
+    for (const AnalysisKind &kind : analysisKinds())
+        for (const AnalysisOption &option : kind.options) {
+            const QCommandLineOption asked(option.name, tr(option.description),
+                                           option.valueName ? QString(option.valueName) : QString());
+            parser.addOption(asked);
+            analysisOptions.emplace_back(&option, asked);
+        }
+    parser.addOptions({ignore, watch, from, to, score, events, eventGap, eventMin, eventBefore, eventAfter, eventClass});
 }
 
 QString RunOptionReader::read(const QCommandLineParser &parser, RunOptions *options) const
@@ -83,11 +79,13 @@ QString RunOptionReader::read(const QCommandLineParser &parser, RunOptions *opti
     }
 
     QString problem;
-    for (const QString &text : parser.values(line)) {
-        CountingLine counting;
-        if (!SceneAnalysis::parseLine(text, &counting, &problem))
-            return tr("--line: %1.").arg(problem);
-        options->analysis.addLine(counting);
+    for (const auto &[option, asked] : analysisOptions) {
+        const QStringList texts = option->valueName ? parser.values(asked) : QStringList();
+        if (!option->valueName && parser.isSet(asked))
+            option->add(options->analysis, QString(), &problem);
+        for (const QString &text : texts)
+            if (!option->add(options->analysis, text, &problem))
+                return tr("--%1: %2.").arg(option->name, problem);
     }
     for (const auto &[option, kind] : {std::make_pair(ignore, SceneRegion::Ignore), std::make_pair(watch, SceneRegion::Watch)})
         for (const QString &text : parser.values(option)) {
@@ -96,28 +94,6 @@ QString RunOptionReader::read(const QCommandLineParser &parser, RunOptions *opti
                 return tr("--%1: %2.").arg(option.names().first(), problem);
             options->analysis.addRegion(region);
         }
-    for (const QString &text : parser.values(zone)) {
-        SceneRegion polygon;
-        if (!SceneAnalysis::parseRegion(text, SceneRegion::Watch, &polygon, &problem))
-            return tr("--zone: %1.").arg(problem);
-        options->analysis.addZone(polygon.corners);
-    }
-    if (parser.isSet(loiter)) {
-        double seconds = 0;
-        if (!SceneAnalysis::parseSeconds(parser.value(loiter), &seconds, &problem))
-            return tr("--loiter %1.").arg(problem);
-        if (options->analysis.zones().empty())
-            return tr("--loiter marks the objects that stay in a zone; give a --zone too.");
-        options->analysis.setLoiterSeconds(seconds);
-    }
-    if (parser.isSet(heatmap))
-        options->analysis.setHeatMap(true);
-    for (const QString &text : parser.values(speed)) {
-        SpeedLines lines;
-        if (!SceneAnalysis::parseSpeedLines(text, &lines, &problem))
-            return tr("--speed: %1.").arg(problem);
-        options->analysis.addSpeedLines(lines);
-    }
 
     for (const auto &[option, frame] : {std::make_pair(from, &RunOptions::firstFrame),
                                         std::make_pair(to, &RunOptions::lastFrame)}) {

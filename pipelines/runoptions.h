@@ -1,11 +1,15 @@
 #ifndef RUNOPTIONS_H
 #define RUNOPTIONS_H
 
+#include "analyses.h"
 #include "methods.h"
 #include "sceneanalysis.h"
 
 #include <QCommandLineOption>
 #include <QString>
+
+#include <utility>
+#include <vector>
 
 class QCommandLineParser;
 
@@ -38,13 +42,9 @@ private:
     QCommandLineOption minArea;
     QCommandLineOption maxArea;
     QCommandLineOption identities;
-    QCommandLineOption line;
+    std::vector<std::pair<const AnalysisOption *, QCommandLineOption>> analysisOptions;  // from the analyses' table
     QCommandLineOption ignore;
     QCommandLineOption watch;
-    QCommandLineOption zone;
-    QCommandLineOption loiter;
-    QCommandLineOption heatmap;
-    QCommandLineOption speed;
     QCommandLineOption from;
     QCommandLineOption to;
     QCommandLineOption score;

@@ -15,6 +15,7 @@
 #include <opencv2/videoio.hpp>
 
 #include <map>
+#include <tuple>
 
 // Where a walker stands (the bottom centre of its figure) at some frames; it walks
 // straight from one to the next, and is away before the first and after the last.
@@ -93,6 +94,7 @@ class AnalysesTest : public QObject
 private slots:
     void answersAgreeWithTheWalkersPaths_data();
     void answersAgreeWithTheWalkersPaths();
+    void mistakesInTheAnalysesAreNamed();
 
 private:
     QTemporaryDir scratch;
@@ -211,6 +213,29 @@ void AnalysesTest::answersAgreeWithTheWalkersPaths()
     QCOMPARE(heat.value("objectFrames").toInt(), objectFrames);
     QVERIFY(std::abs(heat.value("heat").toDouble() - objectFrames) < 1e-3 * objectFrames);
     QCOMPARE(QImage(out + "/walks.heatmap.png").size(), QSize(384, 288));
+
+    // Each analysis a column of the table of summaries.
+    QCOMPARE(program::runBatch({"--summarize", out}), 0);
+    const QStringList table = media::fileLines(out + "/summary.csv");
+    QVERIFY2(table.value(0).endsWith(",events,zones,heatmap,speeds"), qPrintable(table.value(0)));
+    QVERIFY2(table.value(1).contains(QString("Zone 1 %1 in, peak").arg(stays.size())), qPrintable(table.value(1)));
+}
+
+void AnalysesTest::mistakesInTheAnalysesAreNamed()
+{
+    const QString video = media::resources() + "/bike.avi";
+    const std::tuple<QStringList, int, QByteArray> mistakes[] = {
+        {{"--loiter", "5"}, 2, "--loiter: marks the objects that stay in a zone; give a --zone too"},
+        {{"--zone", "0,0,10,10"}, 2, "--zone: a region needs at least 3 corners"},
+        {{"--speed", "0,0,10,0:0,5,10,5"}, 2, "--speed: speed lines are X1,Y1,X2,Y2:X3,Y3,X4,Y4:METRES"},
+        {{"--speed", "0,0,10,0:0,5,10,5:-2"}, 2, "metres above 0, not \"-2\""},
+        {{"--zone", "0,0,900,0,900,100", "--out", scratch.filePath("misfit")}, 2, "lies outside the picture"},
+    };
+    for (const auto &[options, status, message] : mistakes) {
+        QByteArray errors;
+        QCOMPARE(program::runBatch(options + QStringList{video}, &errors), status);
+        QVERIFY2(errors.contains(message), errors.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(AnalysesTest)
