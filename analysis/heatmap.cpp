@@ -13,11 +13,11 @@ void HeatMap::observe(const SceneAnalysis &, const AnalysedFrame &frame, std::ve
         heat = cv::Mat::zeros(picture.size(), CV_32F);
         background.release();
     }
-    // The background: an average of a frame each second or so, in which passers-by fade.
+    // The background: an average of a frame now and then, in which passers-by fade.
     if (background.empty())
         picture.convertTo(background, CV_32FC3);
-    else if (frames % 8 == 0)
-        cv::accumulateWeighted(picture, background, 0.05);
+    else if (frames % 32 == 0)
+        cv::accumulateWeighted(picture, background, 0.1);
     ++frames;
 
     const cv::Rect whole(cv::Point(), picture.size());

@@ -1,13 +1,11 @@
 #include "standingobjects.h"
 
-#include <opencv2/imgproc.hpp>
-
 #include <algorithm>
 
-cv::Mat StandingObjects::hold(const std::vector<IdentifiedObject> &objects, double time, const cv::Size &size)
+std::vector<cv::Rect> StandingObjects::hold(const std::vector<IdentifiedObject> &objects, double time)
 {
     std::map<int, Still> seen;
-    cv::Mat mask;
+    std::vector<cv::Rect> boxes;
     for (const IdentifiedObject &object : objects) {
         const cv::Point2d foot(object.box.x + object.box.width / 2.0, object.box.y + object.box.height);
         // Moved by more than a tenth of its height: it is not parked.
@@ -16,15 +14,9 @@ cv::Mat StandingObjects::hold(const std::vector<IdentifiedObject> &objects, doub
             ? known->second
             : Still{foot, time};
         seen[object.id] = here;
-        if (time - here.since > parkedSeconds)
-            continue;
-        const cv::Rect box = object.box & cv::Rect(cv::Point(), size);
-        if (box.empty())
-            continue;
-        if (mask.empty())
-            mask = cv::Mat::zeros(size, CV_8UC1);
-        mask(box).setTo(255);
+        if (time - here.since <= parkedSeconds)
+            boxes.push_back(object.box);
     }
     still.swap(seen);
-    return mask;
+    return boxes;
 }

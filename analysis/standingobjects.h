@@ -15,9 +15,8 @@ class StandingObjects
 public:
     static constexpr double parkedSeconds = 600;
 
-    // The objects shown in a frame at `time`; returns the mask of the pixels to hold
-    // (255), or an empty one when there is none.
-    cv::Mat hold(const std::vector<IdentifiedObject> &objects, double time, const cv::Size &size);
+    // The objects shown in a frame at `time`; returns the boxes to hold.
+    std::vector<cv::Rect> hold(const std::vector<IdentifiedObject> &objects, double time);
     void forget() { still.clear(); }
 
 private:

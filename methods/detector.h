@@ -38,9 +38,9 @@ public:
     // The detections of a learnt frame outside the places where `lookAt` (if not empty)
     // is 0; its mask is cleared there.
     virtual std::vector<Detection> detect(LearntFrame &learnt, const cv::Mat &lookAt) = 0;
-    // Pixels where `mask` is not 0 are not learnt from the next frame learnt, so that what
-    // stands there stays found. Not every detector can; those that cannot learn as ever.
-    virtual void holdStill(const cv::Mat &mask) { (void)mask; }
+    // The pixels in `boxes` are not learnt from the next frame learnt, so that what stands
+    // there stays found. Not every detector can; those that cannot learn as ever.
+    virtual void holdStill(const std::vector<cv::Rect> &boxes) { (void)boxes; }
     // True when an object may go undetected while its pixels still move (a person half
     // hidden): the mask then helps to follow it.
     virtual bool missesWhatStillMoves() const { return false; }

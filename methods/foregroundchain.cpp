@@ -15,10 +15,10 @@ void ForegroundChain::learn(const cv::Mat &frame, LearntFrame &learnt)
     learnForeground(frame, *model, learnt.mask);
 }
 
-void ForegroundChain::holdStill(const cv::Mat &mask)
+void ForegroundChain::holdStill(const std::vector<cv::Rect> &boxes)
 {
     if (auto *ours = dynamic_cast<Mog2Model *>(model.get()))
-        ours->holdNextFrame(mask);
+        ours->holdNextFrame(boxes);
 }
 
 std::vector<Detection> ForegroundChain::detect(LearntFrame &learnt, const cv::Mat &lookAt)

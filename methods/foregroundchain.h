@@ -16,7 +16,7 @@ public:
 
     void learn(const cv::Mat &frame, LearntFrame &learnt) override;
     std::vector<Detection> detect(LearntFrame &learnt, const cv::Mat &lookAt) override;
-    void holdStill(const cv::Mat &mask) override;
+    void holdStill(const std::vector<cv::Rect> &boxes) override;
 
 private:
     cv::Ptr<cv::BackgroundSubtractor> model;

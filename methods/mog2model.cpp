@@ -173,7 +173,7 @@ void Mog2Model::apply(cv::InputArray image, cv::OutputArray fgmask, double learn
     const cv::Mat frame = image.getMat();
     const bool wasOurs = ours;
     ours = covers(frame);
-    cv::Mat holding;
+    std::vector<cv::Rect> holding;
     std::swap(holding, held);
     if (!ours) {
         opencv->apply(image, fgmask, learningRate);
@@ -208,23 +208,31 @@ void Mog2Model::apply(cv::InputArray image, cv::OutputArray fgmask, double learn
     const RowUpdate lanesHere = rowUpdate(lanes);
     const int cols = frame.cols;
     // The held pixels' modes, kept aside and put back once the frame is learnt: the update
-    // judges each pixel by its model before it learns it.
-    std::vector<cv::Point> heldPixels;
-    if (frames > 1 && holding.size() == frame.size() && holding.type() == CV_8UC1)
-        cv::findNonZero(holding, heldPixels);
-    const std::size_t valuesEach = std::size_t(nmixtures) * mog2Fields;
-    auto heldValue = [&](const cv::Point &pixel, std::size_t value) -> float & {
-        const std::size_t rowStart = std::size_t(pixel.y) * cols * mog2Fields;
-        return model[rowStart + mog2Offset(cols, lanesHere.count, planeFloats(), pixel.x, int(value / mog2Fields),
-                                           int(value % mog2Fields))];
+    // judges each pixel by its model before it learns it. Only the modes a pixel uses:
+    // those past them are written whole when they are made.
+    std::vector<float> heldValues;
+    std::vector<unsigned char> heldModes;
+    auto eachHeldPixel = [&](const auto &visit) {
+        for (const cv::Rect &box : holding) {
+            const cv::Rect inside = box & cv::Rect(cv::Point(), frame.size());
+            for (int y = inside.y; y < inside.y + inside.height; ++y) {
+                float *const row = model.data() + std::size_t(y) * cols * mog2Fields;
+                for (int x = inside.x; x < inside.x + inside.width; ++x) {
+                    unsigned char &modes = modesUsed[std::size_t(y) * cols + x];
+                    visit(modes, [&](int value) -> float & {
+                        return row[mog2Offset(cols, lanesHere.count, planeFloats(), x, value / mog2Fields,
+                                              value % mog2Fields)];
+                    });
+                }
+            }
+        }
     };
-    std::vector<float> heldValues(heldPixels.size() * valuesEach);
-    std::vector<unsigned char> heldModes(heldPixels.size());
-    for (std::size_t i = 0; i < heldPixels.size(); ++i) {
-        heldModes[i] = modesUsed[std::size_t(heldPixels[i].y) * cols + heldPixels[i].x];
-        for (std::size_t value = 0; value < valuesEach; ++value)
-            heldValues[i * valuesEach + value] = heldValue(heldPixels[i], value);
-    }
+    if (frames > 1)
+        eachHeldPixel([&](unsigned char &modes, const auto &value) {
+            heldModes.push_back(modes);
+            for (int i = 0; i < modes * mog2Fields; ++i)
+                heldValues.push_back(value(i));
+        });
     cv::parallel_for_(cv::Range(0, frame.rows), [&](const cv::Range &rows) {
         // The row's channels a plane each, on whole vectors; the counts and masks as 32-bit lanes.
         const std::size_t plane = (static_cast<std::size_t>(cols) + 63) / 64 * 64;
@@ -247,10 +255,13 @@ void Mog2Model::apply(cv::InputArray image, cv::OutputArray fgmask, double learn
                 updatePixel(row, step, x);
         }
     }, frame.total() / double(1 << 16));
-    for (std::size_t i = 0; i < heldPixels.size(); ++i) {
-        modesUsed[std::size_t(heldPixels[i].y) * cols + heldPixels[i].x] = heldModes[i];
-        for (std::size_t value = 0; value < valuesEach; ++value)
-            heldValue(heldPixels[i], value) = heldValues[i * valuesEach + value];
+    if (frames > 1) {
+        std::size_t pixel = 0, next = 0;
+        eachHeldPixel([&](unsigned char &modes, const auto &value) {
+            modes = heldModes[pixel++];
+            for (int i = 0; i < modes * mog2Fields; ++i)
+                value(i) = heldValues[next++];
+        });
     }
     lanesUsed = lanesHere.count;
 }

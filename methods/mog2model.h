@@ -52,10 +52,10 @@ public:
     double getShadowThreshold() const override { return opencv->getShadowThreshold(); }
     void setShadowThreshold(double value) override { opencv->setShadowThreshold(value); }
 
-    // Pixels where `mask` (8-bit, of the frame's size) is not 0 are judged by the model in
-    // the next frame, but not learnt into it: what stands there stays in the foreground.
-    // Only this model's own frames can: OpenCV's model keeps its pixels to itself.
-    void holdNextFrame(const cv::Mat &mask) { held = mask; }
+    // The pixels in `boxes` are judged by the model in the next frame, but not learnt into
+    // it: what stands there stays in the foreground. Only this model's own frames can:
+    // OpenCV's model keeps its pixels to itself.
+    void holdNextFrame(const std::vector<cv::Rect> &boxes) { held = boxes; }
 
     // Whether the last frame went through this model rather than OpenCV's.
     bool lastFrameWasOurs() const { return ours; }
@@ -91,7 +91,7 @@ private:
     int frames = 0;
     bool ours = false;
 
-    cv::Mat held;  // for the next frame
+    std::vector<cv::Rect> held;  // for the next frame
 
     cv::Ptr<cv::BackgroundSubtractorMOG2> opencv;
 };

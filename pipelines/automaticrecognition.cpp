@@ -85,11 +85,11 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
     // stand: frame k is held where they stood in frame k − 2, the last one whose objects
     // are known when k is learnt ahead, and so with or without reading ahead.
     StandingObjects standing;
-    std::deque<std::pair<int, cv::Mat>> held;  // frame number and where its objects stood
+    std::deque<std::pair<int, std::vector<cv::Rect>>> held;  // frame number and where its objects stood
     auto holdBeforeLearning = [&](int frameNumber) {
         while (!held.empty() && held.front().first < frameNumber - 2)
             held.pop_front();
-        if (!held.empty() && held.front().first == frameNumber - 2 && !held.front().second.empty())
+        if (!held.empty() && held.front().first == frameNumber - 2)
             detector->holdStill(held.front().second);
     };
     ForegroundLearner learner;  // declared last, so that it is done before the above go
@@ -159,7 +159,7 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
                 analyses.observe(*asked, analysed(objects), rows);
                 results.analysed(rows);
                 if (asked->holdsStandingObjects())
-                    held.emplace_back(number, standing.hold(objects, time, frame.size()));
+                    held.emplace_back(number, standing.hold(objects, time));
             }
         }
 

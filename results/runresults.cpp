@@ -47,7 +47,7 @@ bool writeAll(QFile &file, const QByteArray &bytes, QString *why)
 }
 
 // A colour picture as a PNG file, whole or not at all, through Qt's PNG writer, which
-// every build has.
+// every build has; compressed lightly, as zlib's default level takes a short run's tenth.
 bool writePicture(const QString &path, const cv::Mat &picture, QString *why)
 {
     const QImage image(picture.data, picture.cols, picture.rows, static_cast<qsizetype>(picture.step),
@@ -55,7 +55,7 @@ bool writePicture(const QString &path, const cv::Mat &picture, QString *why)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (picture.type() != CV_8UC3 || !image.save(&buffer, "PNG")) {
+    if (picture.type() != CV_8UC3 || !image.save(&buffer, "PNG", 70)) {
         *why = QCoreApplication::translate("RunResults", "the picture cannot be made a PNG");
         return false;
     }
