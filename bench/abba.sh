@@ -1,13 +1,18 @@
 # Sourced by the benchmarks that time kestrovix-batch with a few variants of its options:
 # runs each variant in turn, run after run, in the order ABCCBA, and prints each pair's
 # seconds, the medians, and the medians of each variant's time over the first's within a
-# pair. The caller sets `names` and `variants` (options added to OPTIONS, one string each),
-# then calls
-#
-#   abba BUILD VIDEO PAIRS [OPTIONS...]
+# pair. Sourced with the caller's arguments, BUILD VIDEO [pairs] [-- OPTIONS...], it sets
+# `build`, `video`, `pairs` and `options`; the caller then sets `names` and `variants`
+# (options added to OPTIONS, one string each), and calls `abba`.
+set -euo pipefail
+build=$(realpath "$1")
+video=$(realpath "$2")
+pairs=${3:-9}
+shift $(( $# < 3 ? $# : 3 ))
+[[ ${1:-} == -- ]] && shift
+options=("$@")
+
 abba() {
-    local build=$1 video=$2 pairs=$3
-    shift 3
     local scratch
     scratch=$(mktemp -d)
     local count=${#variants[@]} order=() runs=()
@@ -18,7 +23,7 @@ abba() {
         for v in "${order[@]}"; do
             local TIMEFORMAT='%R' seconds
             # shellcheck disable=SC2086
-            seconds=$( { time "$build/kestrovix-batch" --quiet --force --out "$scratch" "$@" ${variants[$v]} "$video" \
+            seconds=$( { time "$build/kestrovix-batch" --quiet --force --out "$scratch" "${options[@]}" ${variants[$v]} "$video" \
                 > /dev/null; } 2>&1 )
             took[$v]+="$seconds "
         done

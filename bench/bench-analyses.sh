@@ -7,13 +7,7 @@
 #
 # The lines and zones are placed at fractions of the video's picture. Prints each pair's
 # seconds, the medians, and the medians of B's and C's time over A's within a pair.
-set -euo pipefail
-build=$(realpath "$1")
-video=$(realpath "$2")
-pairs=${3:-9}
-shift $(( $# < 3 ? $# : 3 ))
-[[ ${1:-} == -- ]] && shift
-source "$(dirname "$0")/abba.sh"
+source "$(dirname "$0")/abba.sh" "$@"
 
 IFS=, read -r w h < <(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 "$video")
 at() { echo $(( $1 * w / 100 )),$(( $2 * h / 100 )); }
@@ -22,4 +16,4 @@ analyses+=" --zone $(at 10 40),$(at 50 40),$(at 50 95),$(at 10 95) --zone $(at 5
 analyses+=" --loiter 5 --heatmap --speed $(at 20 0),$(at 20 100):$(at 80 0),$(at 80 100):20"
 names=(plain identities analyses)
 variants=("" "--identities" "$analyses")
-abba "$build" "$video" "$pairs" "$@"
+abba

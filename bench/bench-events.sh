@@ -6,14 +6,8 @@
 #
 # A is the run with OPTIONS; B adds --events; C adds --events --event-clips. Prints each
 # pair's seconds, the medians, and the medians of B's and C's time over A's within a pair.
-set -euo pipefail
-build=$(realpath "$1")
-video=$(realpath "$2")
-pairs=${3:-9}
-shift $(( $# < 3 ? $# : 3 ))
-[[ ${1:-} == -- ]] && shift
-source "$(dirname "$0")/abba.sh"
+source "$(dirname "$0")/abba.sh" "$@"
 
 names=(plain events clips)
 variants=("" "--events" "--events --event-clips")
-abba "$build" "$video" "$pairs" "$@"
+abba
