@@ -41,14 +41,14 @@ AnalysisChooser::AnalysisChooser(QMenuBar *menuBar, QStatusBar *statusBar, QWidg
     QAction *zone = menu->addAction(tr("Add &Zone…"));
     zone->setShortcut(QKeySequence(tr("Ctrl+Shift+Z")));
     connect(zone, &QAction::triggered, this, [this] { emit drawingAsked(Zone); });
-    connect(menu->addAction(tr("&Loitering Time…")), &QAction::triggered, this, [this] {
+    connect(menu->addAction(tr("Loi&tering Time…")), &QAction::triggered, this, [this] {
         askNumber(tr("Loitering Time"), tr("Mark the objects in a zone for longer than (seconds, 0: none):"),
                   current.loiterSeconds(), 0, [this](double seconds) {
                       current.setLoiterSeconds(seconds);
                       changed();
                   });
     });
-    connect(menu->addAction(tr("Remove Zon&es")), &QAction::triggered, this, [this] {
+    connect(menu->addAction(tr("Rem&ove Zones")), &QAction::triggered, this, [this] {
         current.removeZones();
         changed();
     });

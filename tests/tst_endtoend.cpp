@@ -160,6 +160,7 @@ private slots:
     void lineCountsEachCrossingOnTheTrackThatCarriedIt();
     void eventsOfTheWindowAreTheConsoleProgramsRows();
     void linesDrawnWithTheMouseLieAtTheVideoPixelsUnderIt();
+    void zonesAndSpeedLinesDrawnWithTheMouseAreAnalysed();
     void ignoredRegionLeavesTheOtherBoxesAsTheyWere();
     void fromAndToBeginAndEndTheRowsThere();
     void spacePausesArrowStepsAndTheSliderMovesToAFrame();
@@ -838,6 +839,65 @@ void EndToEndTest::linesDrawnWithTheMouseLieAtTheVideoPixelsUnderIt()
             }
             QVERIFY2(near, qPrintable(QString("line at x %1: %2").arg(x).arg(counted.join(' '))));
         }
+    }
+}
+
+void EndToEndTest::zonesAndSpeedLinesDrawnWithTheMouseAreAnalysed()
+{
+    if (sanitized)
+        QSKIP("a whole scene once more: run in the plain build");
+    QList<int> truth, directions;
+    const QString video = makeCrossings(&truth, &directions);
+    const QString stem = scratch.filePath("drawn");
+    QVERIFY(startProgram({"--min-area", "500", "--max-area", "6000", "--save-analysis", stem, video}));
+    const QPoint origin = desktop::windowGeometry(mainWindow).topLeft();
+    const QRect label = program::widgetRect("label", false, true).translated(origin);
+    const QRect picture = pictureIn(label, QSize(640, 400));
+    auto onScreen = [&](int videoX, int videoY) {
+        return QPoint(picture.x() + int((videoX + 0.5) * picture.width() / 640),
+                      picture.y() + int((videoY + 0.5) * picture.height() / 400));
+    };
+    QVERIFY(desktop::click(origin + program::buttonPoint("pushButton_2")));
+    QTest::qWait(400);
+    QVERIFY(desktop::typeKeyAt(label.center(), "space"));  // paused
+    // Analysis ▸ Add Zone: a corner a click, the last one a double click.
+    QVERIFY(desktop::typeKeyAt(label.center(), "ctrl+shift+z"));
+    QTest::qWait(300);
+    const QList<QPoint> corners = {onScreen(200, 2), onScreen(440, 2), onScreen(440, 397), onScreen(200, 397)};
+    for (const QPoint &corner : corners) {
+        QVERIFY(desktop::xdotool({"mousemove", QString::number(corner.x()), QString::number(corner.y()), "click",
+                                  "--repeat", corner == corners.last() ? "2" : "1", "--delay", "80", "1"}));
+        QTest::qWait(200);
+    }
+    // Analysis ▸ Add Speed Lines…: two drags, 150 pixels apart, and 12 m between them.
+    QVERIFY(desktop::typeKeyAt(label.center(), "alt+a"));
+    QTest::qWait(300);
+    QVERIFY(desktop::xdotool({"key", "s"}));
+    QTest::qWait(300);
+    for (const int x : {250, 400}) {
+        QVERIFY(desktop::drag({onScreen(x, 395), onScreen(x, 200), onScreen(x, 5)}));
+        QTest::qWait(300);
+    }
+    QTest::qWait(500);
+    QVERIFY(desktop::xdotool({"key", "ctrl+a", "type", "12"}));
+    QVERIFY(desktop::xdotool({"key", "Return"}));
+    QTest::qWait(300);
+    QVERIFY(desktop::typeKeyAt(label.center(), "space"));
+    QTest::qWait(1000);
+    waitForTheRunToEnd(stem + ".zones.csv");
+    closeAndExpectCleanExit();
+
+    // Every walker crossed the zone, and both lines at its own speed.
+    const QStringList dwell = media::fileLines(stem + ".dwell.csv");
+    QVERIFY2(dwell.size() - 1 >= truth.size(), qPrintable(dwell.join(" | ")));
+    const QStringList speeds = media::fileLines(stem + ".speeds.csv");
+    QCOMPARE(speeds.size() - 1, truth.size());
+    for (const QString &row : speeds.mid(1)) {
+        const double measured = row.split(',')[5].toDouble();
+        bool near = false;
+        for (const double pixelsAFrame : {2.5, 2.2, 3.0, 2.8, 2.4})
+            near = near || std::abs(measured / (pixelsAFrame * 25 / 12.5) - 1) < 0.03;
+        QVERIFY2(near, qPrintable(speeds.join(" | ")));
     }
 }
 

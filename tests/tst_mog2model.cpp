@@ -18,6 +18,7 @@ class Mog2ModelTest : public QObject
 private slots:
     void masksAreOpenCvsBitForBit_data();
     void masksAreOpenCvsBitForBit();
+    void heldPixelsAreJudgedButNotLearnt();
     void largeMemoryComesZeroed_data();
     void largeMemoryComesZeroed();
 };
@@ -140,6 +141,36 @@ void Mog2ModelTest::masksAreOpenCvsBitForBit()
         opencv->getBackgroundImage(expectedBackground);
         model.getBackgroundImage(background);
         QVERIFY2(cv::norm(expectedBackground, background, cv::NORM_INF) == 0, where + "background");
+    }
+}
+
+void Mog2ModelTest::heldPixelsAreJudgedButNotLearnt()
+{
+    // Walkers, and from frame 10 on a patch that stands still: OpenCV's model learns it
+    // into the background within a few frames; held from frame 12 on, ours never does,
+    // and elsewhere its masks stay OpenCV's.
+    const cv::Size size(320, 240);
+    std::vector<cv::Mat> video = walkers(size, 60, 0, false);
+    const cv::Rect patch(200, 20, 40, 60);
+    cv::Mat look(patch.size(), CV_8UC3);
+    cv::randu(look, cv::Scalar::all(150), cv::Scalar::all(255));
+    for (size_t i = 10; i < video.size(); ++i)
+        look.copyTo(video[i](patch));
+    for (const Mog2Model::Lanes lanes : {Mog2Model::Lanes::Widest, Mog2Model::Lanes::Baseline}) {
+        cv::Ptr<cv::BackgroundSubtractorMOG2> opencv = cv::createBackgroundSubtractorMOG2(500, 16, false);
+        Mog2Model model(500, 16, false, lanes);
+        cv::Mat expected, mask;
+        cv::Mat outside(size, CV_8UC1, cv::Scalar(255));
+        outside(patch).setTo(0);
+        for (size_t i = 0; i < video.size(); ++i) {
+            if (i >= 12)
+                model.holdNextFrame({patch});
+            opencv->apply(video[i], expected, 0.03);
+            model.apply(video[i], mask, 0.03);
+            QVERIFY2(cv::countNonZero((mask != expected) & outside) == 0, qPrintable(QString::number(i)));
+        }
+        QVERIFY(cv::countNonZero(expected(patch)) < patch.area() / 10);
+        QVERIFY(cv::countNonZero(mask(patch)) > patch.area() * 9 / 10);
     }
 }
 
