@@ -847,7 +847,10 @@ void EndToEndTest::zonesAndSpeedLinesDrawnWithTheMouseAreAnalysed()
     if (sanitized)
         QSKIP("a whole scene once more: run in the plain build");
     QList<int> truth, directions;
-    const QString video = makeCrossings(&truth, &directions);
+    // A copy of its own, so that what is kept for it stays with this test.
+    const QString video = scratch.filePath("zones.avi");
+    QFile::remove(video);
+    QVERIFY(QFile::copy(makeCrossings(&truth, &directions), video));
     const QString stem = scratch.filePath("drawn");
     QVERIFY(startProgram({"--min-area", "500", "--max-area", "6000", "--save-analysis", stem, video}));
     const QPoint origin = desktop::windowGeometry(mainWindow).topLeft();
@@ -899,6 +902,15 @@ void EndToEndTest::zonesAndSpeedLinesDrawnWithTheMouseAreAnalysed()
             near = near || std::abs(measured / (pixelsAFrame * 25 / 12.5) - 1) < 0.03;
         QVERIFY2(near, qPrintable(speeds.join(" | ")));
     }
+
+    // Kept for this video: the next start measures the same, with nothing drawn.
+    QVERIFY(startProgram({"--min-area", "500", "--max-area", "6000", "--save-analysis", stem + " again", video}));
+    QVERIFY(desktop::click(desktop::windowGeometry(mainWindow).topLeft() + program::buttonPoint("pushButton_2")));
+    QTest::qWait(1000);
+    waitForTheRunToEnd(stem + " again.speeds.csv");
+    closeAndExpectCleanExit();
+    QCOMPARE(media::fileLines(stem + " again.speeds.csv").size(), speeds.size());
+    QVERIFY(media::fileLines(stem + " again.dwell.csv").size() > 1);
 }
 
 void EndToEndTest::ignoredRegionLeavesTheOtherBoxesAsTheyWere()
