@@ -190,15 +190,20 @@ std::vector<const AnalysisTable *> Analyses::tablesFor(const SceneAnalysis &scen
     return tables;
 }
 
-void Analyses::observe(const SceneAnalysis &scene, const AnalysedFrame &frame, std::vector<AnalysisRow> &rows)
+void Analyses::makeAsked(const SceneAnalysis &scene)
 {
     made.resize(analysisKinds().size());
-    for (size_t i = 0; i < made.size(); ++i) {
+    for (size_t i = 0; i < made.size(); ++i)
         if (!made[i] && analysisKinds()[i].asked(scene))
             made[i] = analysisKinds()[i].make();
-        if (made[i])
-            made[i]->observe(scene, frame, rows);
-    }
+}
+
+void Analyses::observe(const SceneAnalysis &scene, const AnalysedFrame &frame, std::vector<AnalysisRow> &rows)
+{
+    makeAsked(scene);
+    for (const std::unique_ptr<Analysis> &analysis : made)
+        if (analysis)
+            analysis->observe(scene, frame, rows);
 }
 
 void Analyses::forgetObjects(const AnalysedFrame &frame, std::vector<AnalysisRow> &rows)
@@ -215,8 +220,9 @@ void Analyses::finish(const AnalysedFrame &last, std::vector<AnalysisRow> &rows)
             analysis->finish(last, rows);
 }
 
-void Analyses::drawBeneath(cv::Mat &image, const SceneAnalysis &scene) const
+void Analyses::drawBeneath(cv::Mat &image, const SceneAnalysis &scene)
 {
+    makeAsked(scene);
     for (const std::unique_ptr<Analysis> &analysis : made)
         if (analysis)
             analysis->drawBeneath(image, scene);

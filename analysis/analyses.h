@@ -50,7 +50,9 @@ public:
     void observe(const SceneAnalysis &scene, const AnalysedFrame &frame, std::vector<AnalysisRow> &rows);
     void forgetObjects(const AnalysedFrame &frame, std::vector<AnalysisRow> &rows);
     void finish(const AnalysedFrame &last, std::vector<AnalysisRow> &rows);
-    void drawBeneath(cv::Mat &image, const SceneAnalysis &scene) const;
+    // What the scene asks for is drawn at once, even before a frame has been observed
+    // with it (a line drawn on a paused picture).
+    void drawBeneath(cv::Mat &image, const SceneAnalysis &scene);
     void drawOver(cv::Mat &image, const std::vector<IdentifiedObject> &objects) const;
     // The parts of the summary, by key, of the analyses made or asked for.
     QJsonObject summary(const SceneAnalysis &scene) const;
@@ -59,6 +61,8 @@ public:
     std::vector<LineCount> lineCounts() const;
 
 private:
+    void makeAsked(const SceneAnalysis &scene);
+
     std::vector<std::unique_ptr<Analysis>> made;  // one for each kind, or none
 };
 
