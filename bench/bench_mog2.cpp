@@ -116,7 +116,8 @@ int main(int argc, char *argv[])
         return 1;
     runParallelLoopsOnSleepingThreads();
     std::printf("the program's model in %d lanes\n", Mog2Model(500, 16, false).laneCount());
-    std::printf("%-10s %-6s %14s %14s %7s %11s\n", "size", "paced", "OpenCV ms/fr", "ours ms/fr", "ratio", "same masks");
+    std::printf("%-10s %-8s %-6s %14s %14s %7s %11s\n", "size", "shadows", "paced", "OpenCV ms/fr", "ours ms/fr", "ratio",
+                "same masks");
     std::vector<std::pair<std::vector<cv::Mat>, double>> rest;  // frames and our model's CPU a frame
     for (const int size : {0, 2}) {
         std::vector<cv::Mat> frames;
@@ -124,13 +125,13 @@ int main(int argc, char *argv[])
         for (cv::Mat frame; capture.read(frame);)
             frames.push_back(frame.clone());
         double unpacedOurs = 0;
-        for (const bool paced : {false, true}) {
+        for (const auto &[shadows, paced] : {std::pair(false, false), std::pair(false, true), std::pair(true, false)}) {
             std::vector<double> theirs, ours;
             bool same = true;
             for (int turn = 0; turn < repetitions; ++turn) {
                 std::vector<cv::Mat> opencvMasks, ourMasks;
-                cv::Ptr<cv::BackgroundSubtractorMOG2> opencv = cv::createBackgroundSubtractorMOG2(500, 16, false);
-                Mog2Model model(500, 16, false);
+                cv::Ptr<cv::BackgroundSubtractorMOG2> opencv = cv::createBackgroundSubtractorMOG2(500, 16, shadows);
+                Mog2Model model(500, 16, shadows);
                 // The other first every other time.
                 if (turn % 2 == 0) {
                     theirs.push_back(cpuPerFrame(*opencv, frames, paced, opencvMasks));
@@ -142,9 +143,10 @@ int main(int argc, char *argv[])
                 for (size_t i = 0; i < frames.size(); ++i)
                     same = same && cv::countNonZero(opencvMasks[i] != ourMasks[i]) == 0;
             }
-            std::printf("%-10s %-6s %14.2f %14.2f %7.2f %11s\n", kBenchSizes[size], paced ? "10 ms" : "no",
+            std::printf("%-10s %-8s %-6s %14.2f %14.2f %7.2f %11s\n", kBenchSizes[size], shadows ? "yes" : "no",
+                        paced ? "10 ms" : "no",
                         1000 * median(theirs), 1000 * median(ours), median(theirs) / median(ours), same ? "yes" : "NO");
-            if (!paced)
+            if (!paced && !shadows)
                 unpacedOurs = median(ours);
         }
         rest.emplace_back(std::move(frames), unpacedOurs);

@@ -44,7 +44,43 @@ RowUpdate rowUpdate(Mog2Model::Lanes lanes)
     return {updateInLanesBaseline, lanesBaseline()};
 }
 
-// One pixel, as OpenCV's loop does it: for the pixels of a row's shorter last block.
+// Whether a pixel not of the background is a shadow on it: darker along the colour of a
+// background mode, by no more than the shadow threshold. OpenCV 4.6's detectShadowGMM,
+// bgfg_gaussmix2.cpp lines 475-537, on the model as the frame has left it.
+bool isShadow(const Mog2Row &row, const Mog2Step &step, int x, const float *data, int nmodes)
+{
+    auto at = [&](int mode, int field) {
+        return row.model[mog2Offset(row.cols, row.lanes, row.modeStride, x, mode, field)];
+    };
+    float tWeight = 0;
+    for (int mode = 0; mode < nmodes; mode++) {
+        float numerator = 0.0f;
+        float denominator = 0.0f;
+        for (int c = 0; c < 3; c++) {
+            numerator += data[c] * at(mode, 2 + c);
+            denominator += at(mode, 2 + c) * at(mode, 2 + c);
+        }
+        if (denominator == 0)
+            return false;
+        if (numerator <= denominator && numerator >= step.tau * denominator) {
+            const float a = numerator / denominator;
+            float dist2a = 0.0f;
+            for (int c = 0; c < 3; c++) {
+                const float dD = a * at(mode, 2 + c) - data[c];
+                dist2a += dD * dD;
+            }
+            if (dist2a < step.Tb * at(mode, 1) * a * a)
+                return true;
+        }
+        tWeight += at(mode, 0);
+        if (tWeight > step.TB)
+            return false;
+    }
+    return false;
+}
+
+// One pixel, as OpenCV's loop does it: for the pixels of a row's shorter last block,
+// and for every pixel where shadows are told apart.
 // It mirrors OpenCV 4.6's MOG2Invoker::operator(), modules/video/src/bgfg_gaussmix2.cpp
 // lines 593-752, statement for statement; a change there is made here, in updateBlock
 // and in updateBlockFittingFirstMode (mog2lanes.hpp) alike.
@@ -131,9 +167,9 @@ void updatePixel(const Mog2Row &row, const Mog2Step &step, int x)
             swapModes(i, i - 1);
         }
     }
-    // Lines 749-752, without shadows.
+    // Lines 749-752.
     row.modes[x] = static_cast<unsigned char>(nmodes);
-    row.mask[x] = background ? 0 : 255;
+    row.mask[x] = background ? 0 : step.shadows && isShadow(row, step, x, data, nmodes) ? step.shadowValue : 255;
 }
 
 } // namespace
@@ -165,7 +201,7 @@ int Mog2Model::laneCount() const
 
 bool Mog2Model::covers(const cv::Mat &image) const
 {
-    return image.type() == CV_8UC3 && !opencv->getDetectShadows() && nmixtures >= 1 && nmixtures <= mog2MaxModes;
+    return image.type() == CV_8UC3 && nmixtures >= 1 && nmixtures <= mog2MaxModes;
 }
 
 void Mog2Model::apply(cv::InputArray image, cv::OutputArray fgmask, double learningRate)
@@ -203,7 +239,10 @@ void Mog2Model::apply(cv::InputArray image, cv::OutputArray fgmask, double learn
                            varInit,
                            std::min(varMin, varMax),
                            std::max(varMin, varMax),
-                           nmixtures};
+                           nmixtures,
+                           opencv->getDetectShadows(),
+                           float(opencv->getShadowThreshold()),
+                           static_cast<unsigned char>(opencv->getShadowValue())};
 
     const RowUpdate lanesHere = rowUpdate(lanes);
     const int cols = frame.cols;
@@ -251,7 +290,8 @@ void Mog2Model::apply(cv::InputArray image, cv::OutputArray fgmask, double learn
                                  planeFloats(),
                                  modesUsed.data() + start,
                                  mask.ptr<unsigned char>(y)};
-            for (int x = lanesHere.update(row, step); x < cols; ++x)
+            // With shadows, a pixel at a time: the vector lanes do not tell them apart.
+            for (int x = step.shadows ? 0 : lanesHere.update(row, step); x < cols; ++x)
                 updatePixel(row, step, x);
         }
     }, frame.total() / double(1 << 16));

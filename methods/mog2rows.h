@@ -22,6 +22,9 @@ struct Mog2Step
     float varMin;
     float varMax;
     int nmixtures;
+    bool shadows;  // whether foreground that is a shadow of the background is told apart
+    float tau;     // the shadow threshold: how much darker a shadow may be
+    unsigned char shadowValue;
 };
 
 // The model is a plane for each mode, the strongest first, and a plane's rows are runs

@@ -44,6 +44,19 @@ void MotionDetector::learn(const cv::Mat &frame, LearntFrame &learnt)
     learnt.found.clear();
 }
 
+void MotionDetector::willHoldStill()
+{
+    cv::Ptr<Mog2Model> ours = cv::makePtr<Mog2Model>(500, 16, true);
+    holding = ours.get();
+    model = ours;
+}
+
+void MotionDetector::holdStill(const std::vector<cv::Rect> &boxes)
+{
+    if (holding)
+        holding->holdNextFrame(boxes);
+}
+
 std::vector<Detection> MotionDetector::detect(LearntFrame &learnt, const cv::Mat &lookAt)
 {
     if (!lookAt.empty())

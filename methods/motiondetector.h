@@ -2,6 +2,7 @@
 #define MOTIONDETECTOR_H
 
 #include "detector.h"
+#include "mog2model.h"
 
 #include <opencv2/video/background_segm.hpp>
 
@@ -16,12 +17,16 @@ public:
 
     void learn(const cv::Mat &frame, LearntFrame &learnt) override;
     std::vector<Detection> detect(LearntFrame &learnt, const cv::Mat &lookAt) override;
+    void willHoldStill() override;
+    void holdStill(const std::vector<cv::Rect> &boxes) override;
 
     // The outer contours of a mask that are more than a speck in a picture of its size.
     static std::vector<std::vector<cv::Point>> blobsOf(const cv::Mat &mask);
 
 private:
+    // OpenCV's, which is faster with shadows; ours where what stands is held still.
     cv::Ptr<cv::BackgroundSubtractorMOG2> model;
+    Mog2Model *holding = nullptr;
 };
 
 #endif // MOTIONDETECTOR_H

@@ -16,6 +16,8 @@ public:
     void learn(const cv::Mat &frame, LearntFrame &learnt) override;
     std::vector<Detection> detect(LearntFrame &learnt, const cv::Mat &lookAt) override;
     bool missesWhatStillMoves() const override { return true; }
+    void willHoldStill() override { motion.willHoldStill(); }
+    void holdStill(const std::vector<cv::Rect> &boxes) override { motion.holdStill(boxes); }
 
 private:
     std::vector<Detection> peopleAround(const cv::Mat &frame, const cv::Mat &mask, const cv::Rect &blob);

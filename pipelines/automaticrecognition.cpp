@@ -63,7 +63,13 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
 
     LearntFrame learnt;
     // A method or a band chosen during the run applies from the next run.
-    std::unique_ptr<Detector> detector = createObjectDetector(methods.detector, methods.band);
+    auto newDetector = [&] {
+        std::unique_ptr<Detector> made = createObjectDetector(methods.detector, methods.band);
+        if (analysis.holdsStandingObjects())
+            made->willHoldStill();
+        return made;
+    };
+    std::unique_ptr<Detector> detector = newDetector();
     std::unique_ptr<IdentityTracker> identities;
     cv::Mat lookAt;  // where the regions let objects be detected
     int regionsVersion = -1;
@@ -216,7 +222,7 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
                 nextIsLearnt = false;
                 lastFrame = false;
                 // From there, the scene is learnt anew and the objects numbered on.
-                detector = createObjectDetector(methods.detector, methods.band);
+                detector = newDetector();
                 held.clear();
                 standing.forget();
                 if (identities)

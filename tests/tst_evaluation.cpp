@@ -294,7 +294,7 @@ void EvaluationTest::detectorsFindThePeopleInRealFootage_data()
     // The time people spend in two zones, against the time the ground truth's tracks spend.
     QTest::newRow("motion, zones") << QStringList{"--detector", "motion", "--zone", "0,180,768,180,768,576,0,576",
                                                   "--zone", "250,100,550,100,550,330,250,330"}
-                                   << "-1" << QVariantMap{{"recall", 0.6}, {"precision", 0.6}};
+                                   << "-1" << QVariantMap{{"recall", 0.72}, {"precision", 0.7}};
 }
 
 void EvaluationTest::detectorsFindThePeopleInRealFootage()

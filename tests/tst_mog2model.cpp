@@ -81,7 +81,8 @@ void Mog2ModelTest::masksAreOpenCvsBitForBit_data()
     QTest::newRow("three modes, 333x201") << "walkers" << QSize(333, 201) << 60 << 3 << false << true << -1 << 0.05;
     QTest::newRow("fitted modes pruned") << "walkers" << QSize(320, 240) << 40 << 5 << false << true << -1 << 20.0;
     // What the program's model leaves to OpenCV's.
-    QTest::newRow("shadows") << "walkers" << QSize(320, 240) << 20 << 5 << true << false << -1 << 0.05;
+    QTest::newRow("shadows") << "walkers" << QSize(320, 240) << 20 << 5 << true << true << -1 << 0.05;
+    QTest::newRow("bike.avi, shadows") << "bike.avi" << clipSize << 0 << 5 << true << true << -1 << 0.05;
     QTest::newRow("grey frames") << "grey" << QSize(320, 240) << 20 << 5 << false << false << -1 << 0.05;
 }
 
