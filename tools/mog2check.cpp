@@ -4,7 +4,8 @@
 //   mog2check CLIP...
 //
 // on each clip as it is, resized to 320 x 240, 1280 x 720 and to widths the lanes do
-// not divide, with a sudden change of light half-way, with three modes, and on noise.
+// not divide, with a sudden change of light half-way, with three modes, with shadows
+// found, and on noise.
 // Prints a line a case; exits 1 when a mask differs. The tests run it where their own
 // framework is not built: the Windows program's folder under Wine.
 
@@ -25,6 +26,7 @@ struct Case
     std::string name;
     std::vector<cv::Mat> frames;
     int modes = 5;
+    bool shadows = false;
 };
 
 std::vector<cv::Mat> readFrames(const std::string &path, int most)
@@ -62,8 +64,8 @@ std::vector<cv::Mat> noise(cv::Size size, int count)
 // Empty when every mask and the background image are OpenCV's; else where they part.
 std::string difference(const Case &test, Mog2Model::Lanes lanes)
 {
-    cv::Ptr<cv::BackgroundSubtractorMOG2> opencv = cv::createBackgroundSubtractorMOG2(500, 16, false);
-    Mog2Model model(500, 16, false, lanes);
+    cv::Ptr<cv::BackgroundSubtractorMOG2> opencv = cv::createBackgroundSubtractorMOG2(500, 16, test.shadows);
+    Mog2Model model(500, 16, test.shadows, lanes);
     opencv->setNMixtures(test.modes);
     model.setNMixtures(test.modes);
     cv::Mat expected, mask;
@@ -111,6 +113,7 @@ int main(int argc, char *argv[])
         cases.push_back({name + ", light, 1920x1080", changed(clip, {1920, 1080}, true)});
         cases.push_back({name + ", light, 1283x717", changed(clip, {1283, 717}, true)});
         cases.push_back({name + ", three modes, 333x201", changed(clip, {333, 201}, false), 3});
+        cases.push_back({name + ", shadows", clip, 5, true});
     }
 
     int failed = 0;
