@@ -38,9 +38,6 @@ public:
     // The detections of a learnt frame outside the places where `lookAt` (if not empty)
     // is 0; its mask is cleared there.
     virtual std::vector<Detection> detect(LearntFrame &learnt, const cv::Mat &lookAt) = 0;
-    // Said before the first frame, where the run will hold still what stands (holdStill):
-    // a detector whose fastest model cannot, takes one that can.
-    virtual void willHoldStill() {}
     // The pixels in `boxes` are not learnt from the next frame learnt, so that what stands
     // there stays found. Not every detector can; those that cannot learn as ever.
     virtual void holdStill(const std::vector<cv::Rect> &boxes) { (void)boxes; }

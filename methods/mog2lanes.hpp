@@ -25,11 +25,12 @@ struct Mog2StepLanes
           Tg(cv::vx_setall_f32(step.Tg)), varInit(cv::vx_setall_f32(step.varInit)),
           varMin(cv::vx_setall_f32(step.varMin)), varMax(cv::vx_setall_f32(step.varMax)),
           epsilon(cv::vx_setall_f32(FLT_EPSILON)), full(cv::vx_setall_f32(float(step.nmixtures))),
-          learns(step.alphaT > 0.f), nmixtures(step.nmixtures)
+          tau(cv::vx_setall_f32(step.tau)), learns(step.alphaT > 0.f), shadows(step.shadows), nmixtures(step.nmixtures)
     {
     }
-    cv::v_float32 zero, one, alphaT, alpha1, prune, minusPrune, Tb, TB, Tg, varInit, varMin, varMax, epsilon, full;
+    cv::v_float32 zero, one, alphaT, alpha1, prune, minusPrune, Tb, TB, Tg, varInit, varMin, varMax, epsilon, full, tau;
     bool learns;
+    bool shadows;
     int nmixtures;
 };
 
@@ -259,6 +260,47 @@ CV_ALWAYS_INLINE void updateBlock(float *block, std::size_t modeStride, const cv
     backgroundOut = background;
 }
 
+// Which of the `looking` lanes (foreground) are shadows on the background: darker along
+// the colour of a background mode, by no more than the shadow threshold. As isShadow
+// (mog2model.cpp) and OpenCV 4.6's detectShadowGMM, bgfg_gaussmix2.cpp lines 475-537, on
+// the block as its update has left it: a lane leaves the loop where OpenCV's pixel returns.
+CV_ALWAYS_INLINE cv::v_float32 shadowsOf(const float *block, std::size_t modeStride, const cv::v_float32 data[3],
+                                         const cv::v_float32 &nmodes, const cv::v_float32 &looking,
+                                         const Mog2StepLanes &k)
+{
+    using namespace cv;
+    constexpr int lanes = v_float32::nlanes;
+    auto at = [&](int m, int field) { return block + m * modeStride + field * lanes; };
+    v_float32 undecided = looking, shadow = k.zero, totalWeight = k.zero;
+    for (int m = 0; m < mog2MaxModes; ++m) {
+        undecided = undecided & (vx_setall_f32(float(m)) < nmodes);
+        if (!v_check_any(undecided))
+            break;
+        const v_float32 mean[3] = {vx_load(at(m, 2)), vx_load(at(m, 3)), vx_load(at(m, 4))};
+        v_float32 numerator = k.zero, denominator = k.zero;
+        for (int c = 0; c < 3; ++c) {
+            numerator = numerator + data[c] * mean[c];
+            denominator = denominator + mean[c] * mean[c];
+        }
+        undecided = undecided & ~(denominator == k.zero);
+        const v_float32 darker = undecided & (numerator <= denominator) & (numerator >= k.tau * denominator);
+        if (v_check_any(darker)) {
+            const v_float32 a = numerator / denominator;
+            v_float32 dist2a = k.zero;
+            for (int c = 0; c < 3; ++c) {
+                const v_float32 dD = a * mean[c] - data[c];
+                dist2a = dist2a + dD * dD;
+            }
+            const v_float32 found = darker & (dist2a < k.Tb * vx_load(at(m, 1)) * a * a);
+            shadow = shadow | found;
+            undecided = undecided & ~found;
+        }
+        totalWeight = totalWeight + vx_load(at(m, 0));
+        undecided = undecided & ~(totalWeight > k.TB);
+    }
+    return shadow;
+}
+
 } // namespace
 
 int MOG2_LANES_COUNT_FUNCTION()
@@ -335,9 +377,15 @@ int MOG2_LANES_FUNCTION(const Mog2Row &row, const Mog2Step &step)
         default: updateBlock<8>(block, row.modeStride, data, used, constants, nmodes, background); break;
         }
         static_assert(mog2MaxModes == 8, "a case for each count of modes");
-        // The block's counts and masks, packed into bytes for the whole row below.
+        // The block's counts and masks, packed into bytes for the whole row below: the
+        // background 0, a shadow its value, the rest all ones (255 once packed).
+        v_uint32 value = ~v_reinterpret_as_u32(background);
+        if (constants.shadows && !v_check_all(background)) {
+            const v_float32 shadow = shadowsOf(block, row.modeStride, data, nmodes, ~background, constants);
+            value = v_select(v_reinterpret_as_u32(shadow), vx_setall_u32(step.shadowValue), value);
+        }
         v_store(row.scratch[0] + x, v_reinterpret_as_u32(v_trunc(nmodes)));
-        v_store(row.scratch[1] + x, ~v_reinterpret_as_u32(background));
+        v_store(row.scratch[1] + x, value);
     }
     const unsigned *counts = row.scratch[0];
     const unsigned *foreground = row.scratch[1];
@@ -345,12 +393,13 @@ int MOG2_LANES_FUNCTION(const Mog2Row &row, const Mog2Step &step)
     for (; i + v_uint8::nlanes <= x; i += v_uint8::nlanes) {
         v_store(row.modes + i, v_pack_b(vx_load(counts + i), vx_load(counts + i + lanes),
                                         vx_load(counts + i + 2 * lanes), vx_load(counts + i + 3 * lanes)));
-        v_store(row.mask + i, v_pack_b(vx_load(foreground + i), vx_load(foreground + i + lanes),
-                                       vx_load(foreground + i + 2 * lanes), vx_load(foreground + i + 3 * lanes)));
+        // Saturated: all ones become 255, a shadow's value stays.
+        v_store(row.mask + i, v_pack(v_pack(vx_load(foreground + i), vx_load(foreground + i + lanes)),
+                                     v_pack(vx_load(foreground + i + 2 * lanes), vx_load(foreground + i + 3 * lanes))));
     }
     for (; i < x; ++i) {
         row.modes[i] = static_cast<unsigned char>(counts[i]);
-        row.mask[i] = foreground[i] ? 255 : 0;
+        row.mask[i] = static_cast<unsigned char>(std::min(foreground[i], 255u));
     }
     vx_cleanup();
     return x;

@@ -46,7 +46,8 @@ RowUpdate rowUpdate(Mog2Model::Lanes lanes)
 
 // Whether a pixel not of the background is a shadow on it: darker along the colour of a
 // background mode, by no more than the shadow threshold. OpenCV 4.6's detectShadowGMM,
-// bgfg_gaussmix2.cpp lines 475-537, on the model as the frame has left it.
+// bgfg_gaussmix2.cpp lines 475-537, on the model as the frame has left it; shadowsOf
+// (mog2lanes.hpp) alike.
 bool isShadow(const Mog2Row &row, const Mog2Step &step, int x, const float *data, int nmodes)
 {
     auto at = [&](int mode, int field) {
@@ -79,8 +80,7 @@ bool isShadow(const Mog2Row &row, const Mog2Step &step, int x, const float *data
     return false;
 }
 
-// One pixel, as OpenCV's loop does it: for the pixels of a row's shorter last block,
-// and for every pixel where shadows are told apart.
+// One pixel, as OpenCV's loop does it: for the pixels of a row's shorter last block.
 // It mirrors OpenCV 4.6's MOG2Invoker::operator(), modules/video/src/bgfg_gaussmix2.cpp
 // lines 593-752, statement for statement; a change there is made here, in updateBlock
 // and in updateBlockFittingFirstMode (mog2lanes.hpp) alike.
@@ -290,8 +290,7 @@ void Mog2Model::apply(cv::InputArray image, cv::OutputArray fgmask, double learn
                                  planeFloats(),
                                  modesUsed.data() + start,
                                  mask.ptr<unsigned char>(y)};
-            // With shadows, a pixel at a time: the vector lanes do not tell them apart.
-            for (int x = step.shadows ? 0 : lanesHere.update(row, step); x < cols; ++x)
+            for (int x = lanesHere.update(row, step); x < cols; ++x)
                 updatePixel(row, step, x);
         }
     }, frame.total() / double(1 << 16));

@@ -12,9 +12,9 @@
 // cv::BackgroundSubtractorMOG2 has it in OpenCV 4.6), computed several pixels at a time
 // with OpenCV's universal intrinsics, and giving the same masks bit for bit: the same
 // arithmetic, in the same order, each vector lane a pixel that takes its own path.
-// It covers 8-bit frames of three channels; with shadow detection a pixel at a time, as
-// OpenCV's loop does. Anything else (other frames, more than eight modes) goes to
-// OpenCV's own model, whose parameters it keeps in step.
+// It covers 8-bit frames of three channels, with shadow detection or without. Anything
+// else (other frames, more than eight modes) goes to OpenCV's own model, whose
+// parameters it keeps in step.
 class Mog2Model : public cv::BackgroundSubtractorMOG2
 {
 public:

@@ -20,14 +20,14 @@ int oddSize(double size, int least)
 } // namespace
 
 MotionDetector::MotionDetector()
-    : model(cv::createBackgroundSubtractorMOG2(500, 16, true))
+    : model(500, 16, true)
 {
 }
 
 void MotionDetector::learn(const cv::Mat &frame, LearntFrame &learnt)
 {
     cv::Mat &mask = learnt.mask;
-    model->apply(frame, mask, -1);
+    model.apply(frame, mask, -1);
     // Shadows are marked 127, and are not objects.
     cv::threshold(mask, mask, 200, 255, cv::THRESH_BINARY);
 
@@ -44,17 +44,9 @@ void MotionDetector::learn(const cv::Mat &frame, LearntFrame &learnt)
     learnt.found.clear();
 }
 
-void MotionDetector::willHoldStill()
-{
-    cv::Ptr<Mog2Model> ours = cv::makePtr<Mog2Model>(500, 16, true);
-    holding = ours.get();
-    model = ours;
-}
-
 void MotionDetector::holdStill(const std::vector<cv::Rect> &boxes)
 {
-    if (holding)
-        holding->holdNextFrame(boxes);
+    model.holdNextFrame(boxes);
 }
 
 std::vector<Detection> MotionDetector::detect(LearntFrame &learnt, const cv::Mat &lookAt)

@@ -4,8 +4,6 @@
 #include "detector.h"
 #include "mog2model.h"
 
-#include <opencv2/video/background_segm.hpp>
-
 // Every moving object, for analysis: MOG2 with shadow detection, its shadows removed, at
 // the automatic learning rate, which settles on the model's history and so suits long
 // scenes; the mask lightly cleaned at a size fit for the picture, and its holes filled.
@@ -17,16 +15,13 @@ public:
 
     void learn(const cv::Mat &frame, LearntFrame &learnt) override;
     std::vector<Detection> detect(LearntFrame &learnt, const cv::Mat &lookAt) override;
-    void willHoldStill() override;
     void holdStill(const std::vector<cv::Rect> &boxes) override;
 
     // The outer contours of a mask that are more than a speck in a picture of its size.
     static std::vector<std::vector<cv::Point>> blobsOf(const cv::Mat &mask);
 
 private:
-    // OpenCV's, which is faster with shadows; ours where what stands is held still.
-    cv::Ptr<cv::BackgroundSubtractorMOG2> model;
-    Mog2Model *holding = nullptr;
+    Mog2Model model;
 };
 
 #endif // MOTIONDETECTOR_H

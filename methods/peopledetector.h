@@ -16,7 +16,6 @@ public:
     void learn(const cv::Mat &frame, LearntFrame &learnt) override;
     std::vector<Detection> detect(LearntFrame &learnt, const cv::Mat &lookAt) override;
     bool missesWhatStillMoves() const override { return true; }
-    void willHoldStill() override { motion.willHoldStill(); }
     void holdStill(const std::vector<cv::Rect> &boxes) override { motion.holdStill(boxes); }
 
 private:

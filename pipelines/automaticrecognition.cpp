@@ -63,12 +63,7 @@ bool runAutomaticRecognition(VideoInput &capture, const MethodChoice &methods, c
 
     LearntFrame learnt;
     // A method or a band chosen during the run applies from the next run.
-    auto newDetector = [&] {
-        std::unique_ptr<Detector> made = createObjectDetector(methods.detector, methods.band);
-        if (analysis.holdsStandingObjects())
-            made->willHoldStill();
-        return made;
-    };
+    auto newDetector = [&] { return createObjectDetector(methods.detector, methods.band); };
     std::unique_ptr<Detector> detector = newDetector();
     std::unique_ptr<IdentityTracker> identities;
     cv::Mat lookAt;  // where the regions let objects be detected

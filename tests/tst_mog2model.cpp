@@ -122,7 +122,7 @@ void Mog2ModelTest::masksAreOpenCvsBitForBit()
         model.setComplexityReductionThreshold(complexity);
         const QByteArray where = QByteArray::number(model.laneCount()) + " lanes, frame ";
         cv::Mat expected, mask;
-        double foreground = 0, pixels = 0;
+        double foreground = 0, pixels = 0, shadowPixels = 0;
         for (size_t i = 0; i < video.size(); ++i) {
             // The program's rate, but OpenCV's own in the first frames of one run in two.
             const double rate = int(i) == startAgainAt                              ? 1
@@ -134,10 +134,13 @@ void Mog2ModelTest::masksAreOpenCvsBitForBit()
             QVERIFY2(mask.size() == expected.size() && mask.type() == expected.type(), where + QByteArray::number(i));
             QVERIFY2(cv::countNonZero(mask != expected) == 0, where + QByteArray::number(i));
             foreground += cv::countNonZero(expected);
+            shadowPixels += cv::countNonZero(expected == 127);
             pixels += double(expected.total());
         }
-        // Some foreground and some background: masks all of one kind would prove little.
+        // Some foreground and some background, and shadows where they are looked for:
+        // masks all of one kind would prove little.
         QVERIFY2(foreground > 0 && foreground < pixels, qPrintable(QString("%1 of %2").arg(foreground).arg(pixels)));
+        QVERIFY2((shadowPixels > 0) == shadows, qPrintable(QString("%1 shadow pixels").arg(shadowPixels)));
         cv::Mat expectedBackground, background;
         opencv->getBackgroundImage(expectedBackground);
         model.getBackgroundImage(background);
