@@ -11,6 +11,12 @@ namespace {
 // until the people in it are at least that, and the search goes down from there.
 constexpr double enlargedBlobHeight = 200;
 constexpr double largestEnlargement = 2;
+// How the classifier searches: its window's step, the margin it adds round the picture,
+// the step from one scale to the next, and how many boxes make a person.
+const cv::Size winStride(8, 8);
+const cv::Size padding(16, 16);
+constexpr double scaleStep = 1.05;
+constexpr int groupThreshold = 3;
 // Of a box the classifier gives, the person: the window holds a margin around them, wider
 // at the sides.
 constexpr double personWidth = 0.6;
@@ -60,12 +66,31 @@ PeopleDetector::PeopleDetector()
 void PeopleDetector::learn(const cv::Mat &frame, LearntFrame &learnt)
 {
     motion.learn(frame, learnt);
+    learnt.found = peopleMoving(frame, learnt.mask);
+}
+
+std::vector<Detection> PeopleDetector::peopleMoving(const cv::Mat &frame, const cv::Mat &mask)
+{
     std::vector<Detection> found;
-    for (const std::vector<cv::Point> &blob : MotionDetector::blobsOf(learnt.mask)) {
-        const std::vector<Detection> people = peopleAround(frame, learnt.mask, cv::boundingRect(blob));
+    for (const std::vector<cv::Point> &blob : MotionDetector::blobsOf(mask)) {
+        const std::vector<Detection> people = peopleAround(frame, mask, cv::boundingRect(blob));
         found.insert(found.end(), people.begin(), people.end());
     }
-    learnt.found = surestApart(found);
+    return surestApart(found);
+}
+
+std::vector<cv::Rect> PeopleDetector::classifierBoxesOver(const cv::Mat &frame)
+{
+    const double enlargement = largestEnlargement;
+    cv::Mat view;
+    cv::resize(frame, view, cv::Size(), enlargement, enlargement, cv::INTER_LINEAR);
+    std::vector<cv::Rect> boxes;
+    std::vector<double> weights;
+    classifier.detectMultiScale(view, boxes, weights, 0, winStride, padding, scaleStep, groupThreshold);
+    for (cv::Rect &box : boxes)
+        box = cv::Rect(cv::Rect2d(box.x / enlargement, box.y / enlargement, box.width / enlargement,
+                                  box.height / enlargement));
+    return boxes;
 }
 
 std::vector<Detection> PeopleDetector::peopleAround(const cv::Mat &frame, const cv::Mat &mask, const cv::Rect &blob)
@@ -83,7 +108,7 @@ std::vector<Detection> PeopleDetector::peopleAround(const cv::Mat &frame, const 
 
     std::vector<cv::Rect> boxes;
     std::vector<double> weights;
-    classifier.detectMultiScale(view, boxes, weights, 0, cv::Size(8, 8), cv::Size(16, 16), 1.05, 3);
+    classifier.detectMultiScale(view, boxes, weights, 0, winStride, padding, scaleStep, groupThreshold);
     std::vector<Detection> people;
     for (size_t i = 0; i < boxes.size(); ++i) {
         const double width = boxes[i].width / enlargement, height = boxes[i].height / enlargement;

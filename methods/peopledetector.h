@@ -18,6 +18,13 @@ public:
     bool missesWhatStillMoves() const override { return true; }
     void holdStill(const std::vector<cv::Rect> &boxes) override { motion.holdStill(boxes); }
 
+    // The people the classifier finds around the moving blobs of `mask`, one box each.
+    std::vector<Detection> peopleMoving(const cv::Mat &frame, const cv::Mat &mask);
+    // The classifier's boxes over a whole picture, at every scale it uses around the blobs
+    // (the picture enlarged as the smallest blob's surroundings are), in its pixels: what
+    // looking only around motion saves.
+    std::vector<cv::Rect> classifierBoxesOver(const cv::Mat &frame);
+
 private:
     std::vector<Detection> peopleAround(const cv::Mat &frame, const cv::Mat &mask, const cv::Rect &blob);
     // `box` with its top and bottom where the person's moving pixels are, if that is near.

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
 
 #include <algorithm>
 
@@ -83,6 +84,9 @@ void Mog2ModelTest::masksAreOpenCvsBitForBit_data()
     // What the program's model leaves to OpenCV's.
     QTest::newRow("shadows") << "walkers" << QSize(320, 240) << 20 << 5 << true << true << -1 << 0.05;
     QTest::newRow("bike.avi, shadows") << "bike.avi" << clipSize << 0 << 5 << true << true << -1 << 0.05;
+    // Real shadows of real people, darker than the threshold lets a shadow be and not.
+    QTest::newRow("PETS 2009, shadows") << KESTROVIX_SHARED_DATA "/pets09-s2l1-dev/frames0001-0300.avi" << clipSize << 30
+                                        << 5 << true << true << -1 << 0.05;
     QTest::newRow("grey frames") << "grey" << QSize(320, 240) << 20 << 5 << false << false << -1 << 0.05;
 }
 
@@ -101,6 +105,9 @@ void Mog2ModelTest::masksAreOpenCvsBitForBit()
     std::vector<cv::Mat> video;
     if (footage == "noise")
         video = noise(frameSize, frames);
+    else if (footage.startsWith('/'))
+        for (cv::VideoCapture clip(footage.toStdString()); int(video.size()) < frames && clip.grab();)
+            clip.retrieve(video.emplace_back());
     else if (footage.endsWith(".avi") || footage.endsWith(".mp4"))
         video = media::readAllFrames(media::resources() + "/" + footage);
     else
@@ -124,10 +131,10 @@ void Mog2ModelTest::masksAreOpenCvsBitForBit()
         cv::Mat expected, mask;
         double foreground = 0, pixels = 0, shadowPixels = 0;
         for (size_t i = 0; i < video.size(); ++i) {
-            // The program's rate, but OpenCV's own in the first frames of one run in two.
-            const double rate = int(i) == startAgainAt                              ? 1
-                                : lanes == Mog2Model::Lanes::Baseline && i < 10 ? -1
-                                                                                : 0.03;
+            // The program's rate, but OpenCV's own in the first frames of the baseline's run,
+            // and in every frame of the wider ones with shadows, as the motion detector learns.
+            const bool automatic = lanes == Mog2Model::Lanes::Baseline ? i < 10 : shadows;
+            const double rate = int(i) == startAgainAt ? 1 : automatic ? -1 : 0.03;
             opencv->apply(video[i], expected, rate);
             model.apply(video[i], mask, rate);
             QCOMPARE(model.lastFrameWasOurs(), ours);
