@@ -7,10 +7,13 @@
 //
 // prints, for each size, the medians of the frames a second of both and their ratio,
 // the cores each kept busy (CPU time over wall time), and whether their rows are the
-// same; then the program on two inputs with --jobs 2 against --jobs 1.
+// same; then the program on two inputs with --jobs 2 against --jobs 1; then, on the
+// PETS 2009 footage beside the project, `--detector people --identities` against the bare
+// loop for the same people, whose rows are compared with the program's without identities.
 
 #include "barestep.h"
 #include "benchmedia.h"
+#include "peopledetector.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,6 +94,34 @@ int bareLoop(const char *video, const char *rows)
     return 0;
 }
 
+// The bare loop for people, as "bench_batch --bare-people VIDEO ROWS": OpenCV's MOG2 with
+// shadows, the motion detector's cleaning (for a picture 576 rows high), and OpenCV's HOG
+// on the same regions around the blobs, as the people detector looks at them.
+int barePeopleLoop(const char *video, const char *rows)
+{
+    cv::VideoCapture capture(video, cv::CAP_FFMPEG);
+    cv::Ptr<cv::BackgroundSubtractorMOG2> model = cv::createBackgroundSubtractorMOG2(500, 16, true);
+    PeopleDetector classifier;
+    const cv::Mat erosion = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
+    const cv::Mat dilation = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5));
+    cv::Mat frame, mask;
+    std::vector<std::vector<cv::Point>> outlines;
+    FILE *out = std::fopen(rows, "w");
+    for (int number = 1; capture.read(frame); ++number) {
+        model->apply(frame, mask, -1);
+        cv::threshold(mask, mask, 200, 255, cv::THRESH_BINARY);
+        cv::erode(mask, mask, erosion);
+        cv::dilate(mask, mask, dilation);
+        cv::findContours(mask, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+        cv::drawContours(mask, outlines, -1, cv::Scalar(255), cv::FILLED);
+        for (const Detection &person : classifier.peopleMoving(frame, mask))
+            std::fprintf(out, "%d,-1,%d,%d,%d,%d,1,1,-1,-1\n", number, person.box.x, person.box.y, person.box.width,
+                         person.box.height);
+    }
+    std::fclose(out);
+    return 0;
+}
+
 int frameCount(const std::string &video)
 {
     cv::VideoCapture capture(video, cv::CAP_FFMPEG);
@@ -109,6 +140,8 @@ int main(int argc, char *argv[])
 {
     if (argc == 4 && std::string(argv[1]) == "--bare")
         return bareLoop(argv[2], argv[3]);
+    if (argc == 4 && std::string(argv[1]) == "--bare-people")
+        return barePeopleLoop(argv[2], argv[3]);
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     if (!makeBenchMedia())
         return 1;
@@ -157,5 +190,33 @@ int main(int argc, char *argv[])
     }
     std::printf("\ntwo inputs at %s: --jobs 2 %.2f s, --jobs 1 %.2f s (ratio %.2f); --jobs 2 keeps %.2f cores busy\n",
                 kBenchSizes[0], median(together), median(inTurn), median(together) / median(inTurn), median(cores));
+
+    // People on real footage, a few turns: each run takes seconds.
+    const std::string pets = KESTROVIX_SHARED_DATA "/pets09-s2l1-dev/frames0001-0300.avi";
+    const int petsFrames = frameCount(pets);
+    if (petsFrames <= 0)
+        return 0;
+    std::vector<double> bareFps, batchFps, bareCores, batchCores;
+    for (int turn = 0; turn < std::min(repetitions, 3); ++turn) {
+        for (int side = 0; side < 2; ++side) {
+            if ((side + turn) % 2 == 0) {
+                const Cost cost = costOfProcess({self, "--bare-people", pets, out + "/bare-people.csv"});
+                bareFps.push_back(petsFrames / cost.wall);
+                bareCores.push_back(cost.cpu / cost.wall);
+            } else {
+                const Cost cost = costOfProcess(
+                    {batch, "--quiet", "--force", "--detector", "people", "--identities", "--out", out, pets});
+                batchFps.push_back(petsFrames / cost.wall);
+                batchCores.push_back(cost.cpu / cost.wall);
+            }
+        }
+    }
+    costOfProcess({batch, "--quiet", "--force", "--detector", "people", "--out", out + "/plain", pets});
+    const bool same = contentOf(QString::fromStdString(out + "/bare-people.csv"))
+                      == contentOf(QString::fromStdString(out + "/plain/frames0001-0300.boxes.csv"));
+    std::printf("\npeople at 768x576 (PETS 2009): bare %.1f fps, --identities %.1f fps, ratio %.2f; cores %.2f and "
+                "%.2f; the same rows without identities: %s\n",
+                median(bareFps), median(batchFps), median(batchFps) / median(bareFps), median(bareCores),
+                median(batchCores), same ? "yes" : "NO");
     return 0;
 }
