@@ -3,7 +3,10 @@
 // 10 ms pause after each frame and without, in turn and in one process, both on the
 // program's parallel loops:
 //
-//   build/bench/bench_mog2 [repetitions, 5 by default]
+//   build/bench/bench_mog2 [repetitions, 5 by default [widest|avx2|baseline]]
+//
+// (the program's model in the machine's widest vector lanes by default, or in AVX2's at
+// most, or in the baseline's, as machines without AVX-512 or AVX2 run it)
 //
 // prints the medians of the CPU time each model takes for a frame, the ratio, and
 // whether every mask of every frame was the same; then what the rest of a frame's work
@@ -23,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -112,10 +116,14 @@ void measureTheRest(const std::vector<cv::Mat> &frames, const std::vector<cv::Ma
 int main(int argc, char *argv[])
 {
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const std::string lanesAsked = argc > 2 ? argv[2] : "widest";
+    const Mog2Model::Lanes lanes = lanesAsked == "avx2"       ? Mog2Model::Lanes::Avx2
+                                   : lanesAsked == "baseline" ? Mog2Model::Lanes::Baseline
+                                                              : Mog2Model::Lanes::Widest;
     if (!makeBenchMedia())
         return 1;
     runParallelLoopsOnSleepingThreads();
-    std::printf("the program's model in %d lanes\n", Mog2Model(500, 16, false).laneCount());
+    std::printf("the program's model in %d lanes\n", Mog2Model(500, 16, false, lanes).laneCount());
     std::printf("%-10s %-8s %-6s %14s %14s %7s %11s\n", "size", "shadows", "paced", "OpenCV ms/fr", "ours ms/fr", "ratio",
                 "same masks");
     std::vector<std::pair<std::vector<cv::Mat>, double>> rest;  // frames and our model's CPU a frame
@@ -131,7 +139,7 @@ int main(int argc, char *argv[])
             for (int turn = 0; turn < repetitions; ++turn) {
                 std::vector<cv::Mat> opencvMasks, ourMasks;
                 cv::Ptr<cv::BackgroundSubtractorMOG2> opencv = cv::createBackgroundSubtractorMOG2(500, 16, shadows);
-                Mog2Model model(500, 16, shadows);
+                Mog2Model model(500, 16, shadows, lanes);
                 // The other first every other time.
                 if (turn % 2 == 0) {
                     theirs.push_back(cpuPerFrame(*opencv, frames, paced, opencvMasks));
@@ -153,7 +161,7 @@ int main(int argc, char *argv[])
     }
     for (size_t i = 0; i < rest.size(); ++i) {
         std::printf("the rest of a frame at %s, unpaced, as shares of the frame's CPU:\n", kBenchSizes[i == 0 ? 0 : 2]);
-        Mog2Model model(500, 16, false);
+        Mog2Model model(500, 16, false, lanes);
         std::vector<cv::Mat> masks(rest[i].first.size());
         for (size_t f = 0; f < masks.size(); ++f)
             model.apply(rest[i].first[f], masks[f], 0.03);
